@@ -1,0 +1,29 @@
+// Character conversions between the OEM code page, the ANSI code page and
+// wide characters. The two code pages are fixed when the library is built
+// (KESTREL_OEM_CODEPAGE, KESTREL_ANSI_CODEPAGE); the library reads no
+// configuration at run time.
+#pragma once
+
+#include <cstddef>
+
+namespace kestrel::platform {
+
+int OemCodePage();
+int AnsiCodePage();
+
+// Converts a terminated OEM string to ANSI; source and destination may be the
+// same buffer. A character the ANSI code page lacks becomes '?'.
+void OemToCharA(const char* source, char* destination);
+
+// Terminated wide string to ANSI: a character the code page lacks becomes
+// '?'. Returns the bytes written including the terminator, or 0 (destination
+// left terminated if it has room) when the result does not fit capacity.
+size_t WideCharToAnsi(const wchar_t* source, char* destination, size_t capacity);
+
+// Terminated ANSI string to wide characters; same return convention.
+size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity);
+
+// Process error mode: Windows shows no error boxes here, so nothing to set.
+unsigned SetErrorMode(unsigned mode);
+
+}  // namespace kestrel::platform

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Makes the ZIP test archives in the folder given: most with the zip tool,
+the rest with python's zipfile and small byte patches for damage no tool
+makes. The same folder seeds the ZIP fuzzer."""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+
+def words(count, seed):
+    rng = random.Random(seed)
+    vocabulary = ["kestrel", "archive", "entry", "scanner", "temporary", "volume", "header", "stream"]
+    return " ".join(rng.choice(vocabulary) for _ in range(count)).encode() + b"\n"
+
+
+def noise(size, seed):
+    return random.Random(seed).randbytes(size)
+
+
+def make_tree(root, files):
+    for name, data in files.items():
+        path = os.path.join(root, name)
+        if name.endswith("/"):
+            os.makedirs(path, exist_ok=True)
+            continue
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+def zip_tool(out, archive, files, *options, keep=False):
+    """Zips the files (in the given order) with the zip tool; keep adds
+    them to an existing archive."""
+    with tempfile.TemporaryDirectory() as src:
+        make_tree(src, files)
+        target = os.path.join(out, archive)
+        if os.path.exists(target) and not keep:
+            os.remove(target)
+        subprocess.run(["zip", "-q", "-X", *options, target, *files.keys()], cwd=src, check=True)
+
+
+def patch_both_headers(path, name, offset_in_local, offset_in_central, value_format, value):
+    """Writes a value into an entry's local and central headers."""
+    data = bytearray(open(path, "rb").read())
+    encoded = name.encode()
+    local = data.find(b"PK\x03\x04")
+    while data[local + 30:local + 30 + len(encoded)] != encoded:
+        local = data.find(b"PK\x03\x04", local + 4)
+    central = data.find(b"PK\x01\x02")
+    while data[central + 46:central + 46 + len(encoded)] != encoded:
+        central = data.find(b"PK\x01\x02", central + 4)
+    struct.pack_into(value_format, data, local + offset_in_local, value)
+    struct.pack_into(value_format, data, central + offset_in_central, value)
+    open(path, "wb").write(bytes(data))
+
+
+def write_zipfile(path, entries):
+    """entries: (name, data, compression) in order."""
+    with zipfile.ZipFile(path, "w") as z:
+        for name, data, compression in entries:
+            z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), data, compress_type=compression)
+
+
+def main(out):
+    os.makedirs(out, exist_ok=True)
+    text = words(3000, 1)
+    binary = noise(5000, 2)
+
+    zip_tool(out, "stored.zip", {"a.txt": text, "b.bin": binary}, "-0")
+    zip_tool(out, "deflated.zip",
+             {"docs/": b"", "docs/readme.txt": text, "empty.txt": b"", "sub/": b"", "sub/deep/": b"",
+              "sub/deep/data.bin": binary + text}, "-9")
+    zip_tool(out, "encrypted.zip", {"secret.txt": text}, "-P", "password")
+    zip_tool(out, "encrypted.zip", {"plain.txt": b"after the secret\n"}, keep=True)
+    zip_tool(out, "limit.zip", {"exact.bin": noise(100, 3), "over.bin": noise(101, 4), "small.bin": b"x"}, "-0")
+    zip_tool(out, "dirs-only.zip", {"one/": b"", "one/two/": b""})
+
+    # Names and methods the zip tool will not write.
+    write_zipfile(os.path.join(out, "long-name.zip"), [("n" * 5000, b"long name\n", zipfile.ZIP_DEFLATED)])
+    write_zipfile(os.path.join(out, "backslash-dir.zip"), [("folder\\", b"", zipfile.ZIP_STORED),
+                                                            ("file.txt", b"file\n", zipfile.ZIP_STORED)])
+    write_zipfile(os.path.join(out, "bzip2-method.zip"), [("packed.txt", text, zipfile.ZIP_BZIP2),
+                                                           ("plain.txt", b"plain\n", zipfile.ZIP_STORED)])
+    with zipfile.ZipFile(os.path.join(out, "no-entries.zip"), "w"):
+        pass
+
+    # Damage: a wrong CRC, data that is not deflate, and a deflate stream
+    # that ends properly before the recorded size.
+    bad_crc = os.path.join(out, "bad-crc.zip")
+    write_zipfile(bad_crc, [("damaged.txt", text, zipfile.ZIP_DEFLATED), ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
+    patch_both_headers(bad_crc, "damaged.txt", 14, 16, "<I", zlib.crc32(text) ^ 0x1)
+
+    bad_stream = os.path.join(out, "bad-deflate.zip")
+    write_zipfile(bad_stream, [("garbage.bin", b"\xff" * 64, zipfile.ZIP_STORED)])
+    patch_both_headers(bad_stream, "garbage.bin", 8, 10, "<H", 8)
+
+    short = os.path.join(out, "short-stream.zip")
+    write_zipfile(short, [("short.txt", text, zipfile.ZIP_DEFLATED)])
+    patch_both_headers(short, "short.txt", 22, 24, "<I", len(text) + 1000)
+
+    whole = open(os.path.join(out, "deflated.zip"), "rb").read()
+    open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

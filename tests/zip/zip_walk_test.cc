@@ -1,0 +1,116 @@
+// Whole walks over archives made by the zip tool and python's zipfile:
+// result codes, names, and every extracted file against `unzip -p`.
+#include <gtest/gtest.h>
+
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+struct WalkCase {
+  const char* archive;
+  unsigned limit;
+  std::vector<int> codes;
+  std::vector<std::string> entries;  // entry-name buffer per non-final step
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
+
+std::string UnzipEntry(const std::string& archive, const std::string& entry) {
+  ScratchDir out;
+  const std::string file = out / "entry";
+  // unzip takes its names as wildcards; escape the few that the tests use.
+  std::string pattern;
+  for (char c : entry) {
+    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  Run("unzip -p " + Quoted(archive) + " " + Quoted(pattern) + " > " + Quoted(file));
+  return ReadFile(file);
+}
+
+class ZipWalkTest : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(ZipWalkTest, ReportsEveryEntryAndExtractsWhatUnzipExtracts) {
+  const WalkCase& c = GetParam();
+  ScratchDir temp;
+  const std::string archive = Fixture(c.archive);
+  const WalkResult walk = WalkArchive(kZipExports, archive, temp.path(), c.limit);
+  ASSERT_TRUE(walk.opened);
+  EXPECT_EQ(Codes(walk), c.codes);
+  for (size_t i = 0; i + 1 < walk.steps.size() && i < c.entries.size(); ++i) {
+    const Step& step = walk.steps[i];
+    EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
+    EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
+    if (step.code == RESULT_OK) {
+      EXPECT_EQ(step.data, UnzipEntry(archive, step.entry)) << step.entry;
+    }
+  }
+  EXPECT_TRUE(walk.closed);
+  EXPECT_TRUE(temp.Files().empty());
+}
+
+const unsigned kNoLimit = 0xFFFFFFFFu;
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ZipWalkTest,
+    testing::Values(
+        WalkCase{"stored.zip", kNoLimit, {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}, {"a.txt", "b.bin"}},
+        WalkCase{"deflated.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "sub/deep/data.bin"}},
+        WalkCase{"encrypted.zip",
+                 kNoLimit,
+                 {RESULT_ENCRYPTED, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"secret.txt", "plain.txt"}},
+        // An encrypted entry over the limit is reported as too large.
+        WalkCase{"encrypted.zip",
+                 20,
+                 {RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"secret.txt", "plain.txt"}},
+        WalkCase{"limit.zip",
+                 100,
+                 {RESULT_OK, RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"exact.bin", "over.bin", "small.bin"}},
+        WalkCase{"limit.zip",
+                 0,
+                 {RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE},
+                 {"exact.bin", "over.bin", "small.bin"}},
+        WalkCase{"dirs-only.zip", kNoLimit, {RESULT_END_OF_ARCHIVE}, {}},
+        // A name ending in a backslash is a file, not a directory.
+        WalkCase{"backslash-dir.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"folder\\", "file.txt"}},
+        WalkCase{"bzip2-method.zip",
+                 kNoLimit,
+                 {RESULT_BAD_ARCHIVE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"packed.txt", "plain.txt"}},
+        WalkCase{"bad-crc.zip",
+                 kNoLimit,
+                 {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"damaged.txt", "fine.txt"}},
+        WalkCase{"bad-deflate.zip", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"garbage.bin"}},
+        // A stream that ends cleanly short of its recorded size is damaged.
+        WalkCase{"short-stream.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}}),
+    [](const testing::TestParamInfo<WalkCase>& info) {
+      std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
+      for (char& c : name) {
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(ZipOpen, RefusesFilesThatAreNotUsableZips) {
+  ScratchDir temp;
+  WriteFile(temp / "text.txt", "just some text, no archive\n");
+  for (const std::string& path : {Fixture("no-entries.zip"), Fixture("truncated.zip"), temp / "text.txt",
+                                  temp / "missing.zip", temp.path()}) {
+    EXPECT_EQ(ZIP_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::test

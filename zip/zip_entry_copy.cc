@@ -1,0 +1,47 @@
+#include "zip/zip_entry_copy.h"
+
+#include <cstdio>
+
+#include "zip/zip_status.h"
+
+namespace kestrel::zip {
+namespace {
+
+constexpr unsigned kCopyBufferSize = 8192;
+
+// Reads the entry to its end into file; returns the status and the count.
+int CopyData(unzFile reader, std::FILE* file, uint64_t* produced) {
+  char buffer[kCopyBufferSize];
+  for (;;) {
+    const int count = unzReadCurrentFile(reader, buffer, kCopyBufferSize);
+    if (count == 0) return ZIP_STATUS_OK;
+    if (count < 0) return count;
+    if (std::fwrite(buffer, 1, static_cast<size_t>(count), file) != static_cast<size_t>(count)) {
+      return ZIP_STATUS_IO_ERROR;
+    }
+    *produced += static_cast<uint64_t>(count);
+  }
+}
+
+}  // namespace
+
+int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size) {
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    unzCloseCurrentFile(reader);
+    return ZIP_STATUS_CREATE_FAILED;
+  }
+  uint64_t produced = 0;
+  int status = CopyData(reader, file, &produced);
+  const bool closed = std::fclose(file) == 0;
+  const int close_status = unzCloseCurrentFile(reader);
+  if (status == ZIP_STATUS_OK && !closed) status = ZIP_STATUS_IO_ERROR;
+  if (status == ZIP_STATUS_OK) status = close_status;
+  // The reader checks the CRC only once all recorded bytes came out; a
+  // stream that ends early is damaged data all the same.
+  if (status == ZIP_STATUS_OK && produced != recorded_size) status = ZIP_STATUS_CRC_ERROR;
+  if (status != ZIP_STATUS_OK) std::remove(path);
+  return status;
+}
+
+}  // namespace kestrel::zip

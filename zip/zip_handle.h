@@ -1,0 +1,26 @@
+// The object behind a ZIP archive handle.
+#pragma once
+
+#include <minizip/unzip.h>
+
+#include <cstdint>
+
+namespace kestrel::zip {
+
+struct ZipHandle {
+  unzFile reader = nullptr;       // owns the archive file
+  uint64_t entry_count = 0;       // from the end-of-central-directory record
+  const char* temp_dir = nullptr; // the host's string, held by reference
+  // The reader stands on an entry no get call has offered yet, so the next
+  // get call takes it instead of advancing.
+  bool entry_pending = false;
+  uint32_t size_limit = 0;
+  // The reader has not moved since the open or the last rewind.
+  bool at_first_entry = false;
+  int status = 0;
+};
+
+// Status of the most recent unzClose, by a close or by a failed open.
+int LastCloseStatus();
+
+}  // namespace kestrel::zip
