@@ -1,12 +1,142 @@
-// Placeholder until the family's reader lands: opens nothing.
+// The CABMSCF family over libmspack's cabinet decompressor. The adapter's
+// own part is the policy for cabinet sets: a handle offers the files of the
+// opened cabinet whose folder begins there, and when one of them runs on
+// into following cabinets, those are appended at open so that it can be
+// decompressed whole.
+#include <mspack.h>
+
+#include <memory>
+#include <new>
+
 #include "api/family_adapter.h"
+#include "api/temp_name.h"
+#include "api/temp_path.h"
+#include "cab/cab_handle.h"
+#include "cab/cabinet_set.h"
+#include "cab/cabmscf_exception.h"
+#include "cab/continuation_facts.h"
 #include "include/kestrel.h"
 
 namespace kestrel::cab {
+namespace {
 
-void* OpenArchive(const char*, const char*, unsigned) { return nullptr; }
-int GetFirstFile(void*, char*, char*) { return RESULT_FAILURE; }
-int GetNextFile(void*, char*, char*) { return RESULT_FAILURE; }
-bool CloseArchive(void*) { return true; }
+// The library's names are at most 255 bytes; the host gets them unconverted.
+constexpr size_t kEntryNameCapacity = kCabinetStringCapacity;
+
+// The first file whose folder does not run in from a previous cabinet.
+size_t FirstOfferedFile(const ContinuationFacts& facts) {
+  for (size_t i = 0; i < facts.file_count(); ++i) {
+    if (!facts.FileFolderFromPrevious(i)) return i;
+  }
+  return kNoFile;
+}
+
+// The library rebuilds its file list when cabinets are appended, so the
+// file is looked up by position once the set is complete.
+mscabd_file* FileAt(const mscabd_cabinet& cabinet, size_t position) {
+  mscabd_file* file = cabinet.files;
+  for (size_t i = 0; file != nullptr && i < position; ++i) file = file->next;
+  return file;
+}
+
+// Sets the budget from the first offered file on; appends the following
+// cabinets when one of those files runs on into them. False when the open
+// must fail.
+bool PlanOffer(CabHandle& cab, const ContinuationFacts& facts) {
+  const size_t first = FirstOfferedFile(facts);
+  if (first == kNoFile) return true;
+  cab.remaining_count = static_cast<int>(facts.file_count() - first);
+  if (facts.first_forward_file != kNoFile && facts.first_forward_file >= first) {
+    cab.spanning_index = static_cast<int>(facts.first_forward_file - first);
+    switch (AppendFollowingCabinets(cab)) {
+      case SetWalkEnd::kNoMemory: return false;
+      case SetWalkEnd::kResolved: cab.spanning_index = kNoContinuationPending; break;
+      case SetWalkEnd::kStoppedShort: break;
+    }
+  }
+  cab.first_offered = FileAt(*cab.first_cabinet, first);
+  // An unresolved walk leaves the cursor for the first get call to set.
+  if (cab.spanning_index == kNoContinuationPending) cab.cursor = cab.first_offered;
+  return true;
+}
+
+void SpendBudget(CabHandle& cab) {
+  int& budget = cab.spanning_index == kNoContinuationPending ? cab.remaining_count : cab.spanning_index;
+  if (budget <= 0) throw CabmscfException(CABMSCF_ERR_NO_FILE_TO_OFFER);
+  --budget;
+}
+
+// Works on the cursor's file. Every outcome moves the cursor on, a failed
+// extraction too: retrying a broken file under a new name would only spend
+// the budget of the files behind it.
+void OfferFile(CabHandle& cab, char* entry_name, char* temp_name) {
+  SpendBudget(cab);
+  mscabd_file* file = cab.cursor;
+  if (file == nullptr) throw CabmscfException(CABMSCF_ERR_NO_CURRENT_FILE);
+  cab.cursor = file->next;
+
+  const char* name = NextTempName(Family::kCabmscf);
+  CopyTruncated(temp_name, kHostTempNameCapacity, name);
+  CopyTruncated(entry_name, kEntryNameCapacity, file->filename);
+  char path[kCabinetPathCapacity];
+  if (!JoinTempPath(cab.temp_dir, name, path, sizeof path)) {
+    throw CabmscfException(CABMSCF_ERR_TEMP_PATH_TOO_LONG);
+  }
+  if (file->length > cab.size_limit) throw CabmscfException(CABMSCF_ERR_TOO_LARGE);
+  const int error = cab.decompressor->extract(cab.decompressor, file, path);
+  if (error != MSPACK_ERR_OK) throw CabmscfException(error);
+}
+
+int GetFile(void* handle, bool rewind, char* entry_name, char* temp_name) {
+  try {
+    CabHandle& cab = *static_cast<CabHandle*>(handle);
+    if (rewind) cab.cursor = cab.first_offered;
+    OfferFile(cab, entry_name, temp_name);
+    return RESULT_OK;
+  } catch (const CabmscfException& error) {
+    return MapCabmscfCode(error.code());
+  } catch (...) {
+    return RESULT_FAILURE;
+  }
+}
+
+}  // namespace
+
+void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_limit) {
+  try {
+    std::unique_ptr<CabHandle> cab(new (std::nothrow) CabHandle);
+    if (!cab) return nullptr;
+    cab->archive_path = archive_path;
+    cab->temp_dir = temp_dir;
+    cab->size_limit = size_limit;
+    cab->decompressor = mspack_create_cab_decompressor(nullptr);
+    if (cab->decompressor == nullptr) return nullptr;
+    cab->first_cabinet = cab->decompressor->open(cab->decompressor, archive_path);
+    if (cab->first_cabinet == nullptr) return nullptr;
+    ContinuationFacts facts;
+    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) return nullptr;
+    if (!PlanOffer(*cab, facts)) return nullptr;
+    return cab.release();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int GetFirstFile(void* handle, char* entry_name, char* temp_name) {
+  return GetFile(handle, true, entry_name, temp_name);
+}
+
+int GetNextFile(void* handle, char* entry_name, char* temp_name) {
+  return GetFile(handle, false, entry_name, temp_name);
+}
+
+bool CloseArchive(void* handle) {
+  try {
+    delete static_cast<CabHandle*>(handle);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 }  // namespace kestrel::cab

@@ -1,0 +1,148 @@
+#include "cab/cabinet_records.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace kestrel::cab {
+namespace {
+
+constexpr char kSignature[4] = {'M', 'S', 'C', 'F'};
+constexpr uint16_t kFlagPreviousCabinet = 0x0001;
+constexpr uint16_t kFlagNextCabinet = 0x0002;
+constexpr uint16_t kFlagReservePresent = 0x0004;
+// Signature, four reserved or offset words, version, counts, flags, set id
+// and cabinet index come before the optional fields.
+constexpr size_t kFixedHeaderSize = 36;
+constexpr size_t kFilesOffsetAt = 16;
+constexpr size_t kFolderCountAt = 26;
+constexpr size_t kFileCountAt = 28;
+constexpr size_t kFlagsAt = 30;
+constexpr size_t kFolderFixedSize = 8;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Little-endian fields from a stdio stream; any short read is a failure.
+class RecordStream {
+ public:
+  explicit RecordStream(std::FILE* file) : file_(file) {}
+
+  bool Bytes(void* out, size_t count) { return std::fread(out, 1, count, file_) == count; }
+  bool U8(uint8_t* value) { return Bytes(value, 1); }
+  bool U16(uint16_t* value) {
+    uint8_t b[2];
+    if (!Bytes(b, sizeof b)) return false;
+    *value = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+  }
+  bool U32(uint32_t* value) {
+    uint8_t b[4];
+    if (!Bytes(b, sizeof b)) return false;
+    *value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+    return true;
+  }
+  // Read rather than seek: stdio seeks past the end without complaint.
+  bool Skip(size_t count) {
+    char scratch[256];
+    while (count > 0) {
+      const size_t step = count < sizeof scratch ? count : sizeof scratch;
+      if (!Bytes(scratch, step)) return false;
+      count -= step;
+    }
+    return true;
+  }
+  bool SeekTo(uint32_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
+  // A terminated string of at most capacity bytes with its terminator.
+  bool String(std::string* out, size_t capacity) {
+    out->clear();
+    for (size_t i = 0; i < capacity; ++i) {
+      const int c = std::fgetc(file_);
+      if (c == EOF) return false;
+      if (c == '\0') return true;
+      out->push_back(static_cast<char>(c));
+    }
+    return false;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
+                uint8_t* folder_reserve) {
+  char signature[sizeof kSignature];
+  if (!in.Bytes(signature, sizeof signature) || std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+    return false;
+  }
+  uint8_t fixed[kFixedHeaderSize];
+  if (!in.Bytes(fixed + sizeof kSignature, kFixedHeaderSize - sizeof kSignature)) return false;
+  auto u16_at = [&fixed](size_t offset) { return static_cast<uint16_t>(fixed[offset] | (fixed[offset + 1] << 8)); };
+  *files_offset = static_cast<uint32_t>(u16_at(kFilesOffsetAt)) |
+                  (static_cast<uint32_t>(u16_at(kFilesOffsetAt + 2)) << 16);
+  records->folder_count = u16_at(kFolderCountAt);
+  *file_count = u16_at(kFileCountAt);
+  const uint16_t flags = u16_at(kFlagsAt);
+
+  *folder_reserve = 0;
+  if (flags & kFlagReservePresent) {
+    uint16_t header_reserve = 0;
+    uint8_t data_reserve = 0;
+    if (!in.U16(&header_reserve) || !in.U8(folder_reserve) || !in.U8(&data_reserve)) return false;
+    if (!in.Skip(header_reserve)) return false;
+  }
+  std::string unused;
+  if (flags & kFlagPreviousCabinet) {
+    if (!in.String(&unused, kCabinetStringCapacity) || !in.String(&unused, kCabinetStringCapacity)) {
+      return false;
+    }
+  }
+  records->has_next_cabinet = (flags & kFlagNextCabinet) != 0;
+  if (records->has_next_cabinet) {
+    if (!in.String(&records->next_cabinet_name, kCabinetStringCapacity) ||
+        !in.String(&unused, kCabinetStringCapacity)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Only their presence matters here: the files refer to folders by number.
+bool ReadFolders(RecordStream& in, uint16_t count, uint8_t reserve) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (!in.Skip(kFolderFixedSize + reserve)) return false;
+  }
+  return true;
+}
+
+bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>* files) {
+  files->resize(count);
+  for (CabinetFileRecord& file : *files) {
+    uint16_t date = 0, time = 0, attributes = 0;
+    if (!in.U32(&file.length) || !in.U32(&file.folder_offset) || !in.U16(&file.folder_index) ||
+        !in.U16(&date) || !in.U16(&time) || !in.U16(&attributes) ||
+        !in.String(&file.name, kCabinetStringCapacity)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadCabinetRecords(const char* path, CabinetRecords* records) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  if (!file) return false;
+  RecordStream in(file.get());
+  uint32_t files_offset = 0;
+  uint16_t file_count = 0;
+  uint8_t folder_reserve = 0;
+  *records = CabinetRecords{};
+  return ReadHeader(in, records, &files_offset, &file_count, &folder_reserve) &&
+         ReadFolders(in, records->folder_count, folder_reserve) && in.SeekTo(files_offset) &&
+         ReadFiles(in, file_count, &records->files);
+}
+
+}  // namespace kestrel::cab
