@@ -83,6 +83,11 @@ void OfferFile(CabHandle& cab, char* entry_name, char* temp_name) {
     throw CabmscfException(CABMSCF_ERR_TEMP_PATH_TOO_LONG);
   }
   if (file->length > cab.size_limit) throw CabmscfException(CABMSCF_ERR_TOO_LARGE);
+  // The library reports an unknown method as a decoding failure; it is a
+  // malformed folder record.
+  if (file->folder != nullptr && MSCABD_COMP_METHOD(file->folder->comp_type) > MSCAB_COMP_LZX) {
+    throw CabmscfException(MSPACK_ERR_DATAFORMAT);
+  }
   const int error = cab.decompressor->extract(cab.decompressor, file, path);
   if (error != MSPACK_ERR_OK) throw CabmscfException(error);
 }
