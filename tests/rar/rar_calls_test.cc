@@ -53,7 +53,7 @@ TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
   EXPECT_EQ(again.entry, first.entry);
   EXPECT_EQ(again.data, first.data);
   EXPECT_EQ(CounterOf(again.temp), CounterOf(first.temp) + 2);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(walker.Next().code, RESULT_OK);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(walker.Next().code, RESULT_OK);
   for (int i = 0; i < 3; ++i) {
     const Step end = walker.Next();
     EXPECT_EQ(end.code, RESULT_END_OF_ARCHIVE);
