@@ -61,6 +61,24 @@ TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
   }
 }
 
+TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
+  ScratchDir copies;
+  const std::string archive = copies / "plain.rar";
+  WriteFile(archive, ReadFile(Fixture("plain.rar")));
+  ASSERT_NE(Open(archive, temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_OK);
+  std::remove(archive.c_str());
+  EXPECT_EQ(walker.First().code, RESULT_OPEN_ERROR);
+  EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "no walk was prepared";
+  WriteFile(archive, "not an archive at all");
+  EXPECT_EQ(walker.First().code, RESULT_BAD_ARCHIVE);
+  WriteFile(archive, ReadFile(Fixture("plain.rar")));
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.entry, "docs\\readme.txt");
+}
+
 TEST_F(RarCalls, RefusalsReportBothNamesAndTakeACounterValue) {
   ASSERT_NE(Open(Fixture("limits.rar"), temp_.path(), 100), nullptr);
   Walker walker(kRarExports, handle_, temp_.path());
