@@ -6,6 +6,7 @@ folder seeds the RAR fuzzer."""
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -141,6 +142,51 @@ def rar_tool(out, archive, files, *options):
                        cwd=src, check=True)
 
 
+def read_vint(data, pos):
+    value, shift = 0, 0
+    while True:
+        byte = data[pos]
+        value |= (byte & 0x7F) << shift
+        pos += 1
+        shift += 7
+        if not byte & 0x80:
+            return value, pos
+
+
+def claim_largest_dictionary(path):
+    """Rewrites the first file header of a RAR 5.0 archive to claim the
+    largest dictionary the format has, 4 GiB, and fixes its CRC."""
+    data = bytearray(open(path, "rb").read())
+    pos = 8  # behind the signature
+    while True:
+        crc_at = pos
+        size, body = read_vint(data, pos + 4)
+        end = body + size
+        kind, field = read_vint(data, body)
+        flags, field = read_vint(data, field)
+        if flags & 0x0001:
+            _, field = read_vint(data, field)
+        data_size = 0
+        if flags & 0x0002:
+            data_size, field = read_vint(data, field)
+        if kind != 2:
+            pos = end + data_size
+            continue
+        file_flags, field = read_vint(data, field)
+        _, field = read_vint(data, field)  # unpacked size
+        _, field = read_vint(data, field)  # attributes
+        field += 4 if file_flags & 0x0002 else 0
+        field += 4 if file_flags & 0x0004 else 0
+        info, info_end = read_vint(data, field)
+        info |= 0xF << 10
+        assert info_end - field == 2, "compression information no longer fits its two bytes"
+        data[field] = (info & 0x7F) | 0x80
+        data[field + 1] = info >> 7
+        struct.pack_into("<I", data, crc_at, zlib.crc32(bytes(data[crc_at + 4:end])))
+        open(path, "wb").write(bytes(data))
+        return
+
+
 def rar5_archives(out):
     if shutil.which("rar") is None:
         return
@@ -154,6 +200,9 @@ def rar5_archives(out):
     big = {"one.bin": noise(30000, 16), "two.txt": words(6000, 17), "three.bin": noise(20000, 18)}
     rar_tool(out, "rar5-vols.rar", big, "-m0", "-v20k")
     rar_tool(out, "rar5-solid-vols.rar", big, "-m3", "-s", "-v20k")
+    # Found by fuzzing: the library reserves the whole claimed dictionary.
+    rar_tool(out, "rar5-dictionary-4gib.rar", {"small.txt": words(40, 19)}, "-m3")
+    claim_largest_dictionary(os.path.join(out, "rar5-dictionary-4gib.rar"))
 
 
 def main(out):

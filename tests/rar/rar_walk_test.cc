@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"rar5-encrypted.rar", kNoLimit, {RESULT_ENCRYPTED, OK, END}, {"secret.txt", "plain.txt"}},
         WalkCase{"rar5-vols.part1.rar", kNoLimit, {OK, END}, {"one.bin"}},
         WalkCase{"rar5-vols.part2.rar", kNoLimit, {OK, END}, {"two.txt"}},
-        WalkCase{"rar5-solid-vols.part1.rar", kNoLimit, {OK, OK, OK, END}, {"two.txt", "one.bin", "three.bin"}}),
+        WalkCase{"rar5-solid-vols.part1.rar", kNoLimit, {OK, OK, OK, END}, {"two.txt", "one.bin", "three.bin"}},
+        // The library reserves the whole claimed dictionary, untouched.
+        WalkCase{"rar5-dictionary-4gib.rar", kNoLimit, {OK, END}, {"small.txt"}}),
     [](const testing::TestParamInfo<WalkCase>& info) {
       std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
       for (char& c : name) {
