@@ -22,15 +22,17 @@ constexpr unsigned kErrorModeNoBoxes = 0x8001;
 }  // namespace
 
 void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_limit) {
-  if (std::strlen(archive_path) > kMaxArchivePathLength || std::strlen(temp_dir) > kMaxTempDirLength) {
-    return nullptr;  // RAR_STATUS_PATH_TOO_LONG
-  }
   auto rar = std::make_unique<RarHandle>();
-  rar->archive_path = archive_path;
-  rar->size_limit = size_limit;
-  rar->temp_dir = temp_dir;
-  platform::SetErrorMode(kErrorModeNoBoxes);
-  if (OpenAndCheck(*rar) != RAR_STATUS_OK) return nullptr;
+  int status = RAR_STATUS_PATH_TOO_LONG;
+  if (std::strlen(archive_path) <= kMaxArchivePathLength && std::strlen(temp_dir) <= kMaxTempDirLength) {
+    rar->archive_path = archive_path;
+    rar->size_limit = size_limit;
+    rar->temp_dir = temp_dir;
+    platform::SetErrorMode(kErrorModeNoBoxes);
+    status = OpenAndCheck(*rar);
+  }
+  // The host is not told why: any failure is a null handle.
+  if (status != RAR_STATUS_OK) return nullptr;
   return rar.release();
 }
 

@@ -1,5 +1,6 @@
 #include "rar/rar_library.h"
 
+#include <cstring>
 #include <vector>
 
 #include "rar/rar_status.h"
@@ -68,7 +69,8 @@ int OpenAndCheck(RarHandle& rar) {
   rar.header_pending = false;
   rar.events = VolumeEvents{};
 
-  std::vector<char> path(rar.archive_path, rar.archive_path + std::char_traits<char>::length(rar.archive_path) + 1);
+  // The library takes the name as a mutable string.
+  std::vector<char> path(rar.archive_path, rar.archive_path + std::strlen(rar.archive_path) + 1);
   RAROpenArchiveDataEx request{};
   request.ArcName = path.data();
   request.OpenMode = RAR_OM_EXTRACT;
@@ -77,7 +79,10 @@ int OpenAndCheck(RarHandle& rar) {
   rar.phase = LibraryPhase::kReadingHeaders;
   rar.archive.reset(RAROpenArchiveEx(&request));
   rar.phase = LibraryPhase::kIdle;
-  if (rar.archive == nullptr) return StatusOfOpen(request.OpenResult);
+  if (rar.archive == nullptr) {
+    const int status = StatusOfOpen(request.OpenResult);
+    return status == RAR_STATUS_OK ? RAR_STATUS_FATAL : status;
+  }
   rar.archive_flags = request.Flags;
 
   rar.pending_read_result = ReadFileHeader(rar);
