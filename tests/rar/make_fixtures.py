@@ -99,6 +99,11 @@ def writer_archives(out):
         fh(b"..hidden?", b"unicode dots stay\n", unicode_name="..hidden\u00e9"),
         fh(b"??.txt", b"cyrillic\n", unicode_name="\u0436\u0436.txt"),
         fh(b"n" * 1100, b"long name\n")))
+    # Packed (method 3) under unpack versions the decoder does not know.
+    put(out, "unknown-version.rar", w.archive(
+        fh(b"v36.bin", bytes(40), unp_ver=36, method=0x33, unp_size=100),
+        fh(b"v10.bin", bytes(40), unp_ver=10, method=0x33, unp_size=100),
+        fh(b"known.txt", b"known\n")))
     put(out, "sfx.exe", w.archive(fh(b"inside-sfx.txt", b"behind a stub\n"),
                                   stub=b"MZ" + noise(20000, 6)))
     put(out, "empty.rar", w.archive())

@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"bad-header-crc.rar", kNoLimit, {OK, OK, OK, RESULT_FAILURE, END},
                  {"before.txt", "damaged-header.txt", "after.txt"}},
         WalkCase{"bad-main-header-crc.rar", kNoLimit, {OK, RESULT_FAILURE, END}, {"inside.txt"}},
+        WalkCase{"unknown-version.rar", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE, OK, END},
+                 {"v36.bin", "v10.bin", "known.txt"}},
         WalkCase{"empty.rar", kNoLimit, {END}, {}},
         WalkCase{"dirs-only.rar", kNoLimit, {END}, {}},
         WalkCase{"no-end-block.rar", kNoLimit, {OK, END}, {"last.txt"}},
