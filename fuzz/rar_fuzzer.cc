@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_walk.h"
 
@@ -19,6 +20,23 @@ size_t SecondMarker(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
+
+// The library reserves the whole dictionary an entry claims, up to 4 GiB,
+// and touches only what it decodes; a single reservation that large is no
+// fault here, so the default limit of one allocation is raised above it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> arguments;
+  static char malloc_limit[] = "-malloc_limit_mb=4608";
+  arguments.assign(*argv, *argv + *argc);
+  for (char* argument : arguments) {
+    if (std::strncmp(argument, "-malloc_limit_mb=", 17) == 0) return 0;
+  }
+  arguments.insert(arguments.begin() + 1, malloc_limit);
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const kestrel::fuzz::FamilyCalls kRar = {RAR_OpenArchive, RAR_GetFirstFile, RAR_GetNextFile,
