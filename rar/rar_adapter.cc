@@ -14,8 +14,6 @@
 namespace kestrel::rar {
 namespace {
 
-constexpr size_t kMaxArchivePathLength = 1024;
-constexpr size_t kMaxTempDirLength = 1023;
 // No critical-error box and no open-file error box.
 constexpr unsigned kErrorModeNoBoxes = 0x8001;
 

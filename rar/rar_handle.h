@@ -1,6 +1,7 @@
 // The object behind a RAR archive handle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,10 @@
 #include "rar/unrar_dll.h"
 
 namespace kestrel::rar {
+
+// The longest paths an open accepts.
+constexpr size_t kMaxArchivePathLength = 1024;
+constexpr size_t kMaxTempDirLength = 1023;
 
 // What the library is busy with when it calls back; its volume changes are
 // answered by it.

@@ -12,7 +12,6 @@ namespace kestrel::rar {
 namespace {
 
 // The longest temporary directory an open accepts, "/" and the longest name.
-constexpr size_t kMaxTempDirLength = 1023;
 constexpr size_t kTempPathCapacity = kMaxTempDirLength + 1 + kHostTempNameCapacity;
 constexpr unsigned kFirstUnpackVersionOfLaterVolumes = 29;
 
