@@ -153,7 +153,11 @@ int Walk(const FamilyCalls& family, Options& options, Reporter& reporter) {
   }
   reporter.Opened(family.name, options.temp_dir);
   int code = ReportCall(family, handle, true, options, reporter);
-  while (code != RESULT_END_OF_ARCHIVE) code = ReportCall(family, handle, false, options, reporter);
+  // A solid RAR set opened at a later volume answers every call with
+  // RESULT_VOLUME_ORDER: nothing further can come.
+  while (code != RESULT_END_OF_ARCHIVE && code != RESULT_VOLUME_ORDER) {
+    code = ReportCall(family, handle, false, options, reporter);
+  }
   const bool closed = family.close(handle);
   reporter.Closed(closed);
   return reporter.AllOk() && closed ? kExitAllOk : kExitSomeNotOk;

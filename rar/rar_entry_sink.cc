@@ -1,0 +1,44 @@
+#include "rar/rar_entry_sink.h"
+
+namespace kestrel::rar {
+
+bool EntrySink::Create(const char* path) {
+  Discard();
+  // Removing first and then creating exclusively never writes through a
+  // link or into a file someone else placed under the name.
+  std::remove(path);
+  file_ = std::fopen(path, "wbx");
+  if (file_ == nullptr) return false;
+  path_ = path;
+  written_ = 0;
+  failed_ = false;
+  return true;
+}
+
+bool EntrySink::Write(const unsigned char* data, size_t size) {
+  if (file_ == nullptr || failed_) return false;
+  if (std::fwrite(data, 1, size, file_) != size) {
+    failed_ = true;
+    return false;
+  }
+  written_ += size;
+  return true;
+}
+
+bool EntrySink::Keep() {
+  if (file_ == nullptr) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  path_ = nullptr;
+  return closed && !failed_;
+}
+
+void EntrySink::Discard() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  std::remove(path_);
+  path_ = nullptr;
+}
+
+}  // namespace kestrel::rar

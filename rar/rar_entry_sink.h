@@ -1,0 +1,38 @@
+// The temporary file of one entry. The library only decodes; every byte it
+// delivers is written here, so no file is ever created under a name or with
+// attributes taken from the archive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace kestrel::rar {
+
+class EntrySink {
+ public:
+  EntrySink() = default;
+  ~EntrySink() { Discard(); }
+  EntrySink(const EntrySink&) = delete;
+  EntrySink& operator=(const EntrySink&) = delete;
+
+  // Replaces whatever is at path with a new empty file.
+  bool Create(const char* path);
+  // False once any write has failed; later data is dropped.
+  bool Write(const unsigned char* data, size_t size);
+  // Closes the file and keeps it; false when the data did not reach it.
+  bool Keep();
+  // Closes the file, if open, and removes it.
+  void Discard();
+
+  uint64_t written() const { return written_; }
+  bool failed() const { return failed_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  const char* path_ = nullptr;
+  uint64_t written_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace kestrel::rar

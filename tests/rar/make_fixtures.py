@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Makes the RAR test archives in the folder given: RAR 2.x/3.x archives
+byte by byte with rar_writer (stored entries, chosen flags and damage), and
+RAR 5.0 archives with the rar tool, which writes only that format. The same
+folder seeds the RAR fuzzer."""
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+import rar_writer as w
+
+fh = w.file_header
+
+
+def words(count, seed):
+    rng = random.Random(seed)
+    vocabulary = ["kestrel", "volume", "solid", "header", "scanner", "entry", "marker", "window"]
+    return " ".join(rng.choice(vocabulary) for _ in range(count)).encode() + b"\n"
+
+
+def noise(size, seed):
+    return random.Random(seed).randbytes(size)
+
+
+def put(out, name, data):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(data)
+
+
+def volume_part(name, data, *, before, after, total_size, whole_crc, **options):
+    """One part of an entry split over volumes. A part that goes on in the
+    next volume carries the CRC of its own bytes; the last part the CRC of
+    the whole entry."""
+    flags = (w.FILE_SPLIT_BEFORE if before else 0) | (w.FILE_SPLIT_AFTER if after else 0)
+    crc = zlib.crc32(data) if after else whole_crc
+    return fh(name, data, flags=flags | options.pop("flags", 0), unp_size=total_size, data_crc=crc, **options)
+
+
+def volume_set(out, names, main_flags, entries, first_flags=w.MAIN_FIRST_VOLUME):
+    """entries: per volume a list of (name, data) for whole entries and
+    (name, whole_data, start, stop) for a part of a split entry."""
+    for index, (file_name, volume_entries) in enumerate(zip(names, entries)):
+        blocks = []
+        for entry in volume_entries:
+            if len(entry) == 2:
+                blocks.append(fh(entry[0], entry[1]))
+                continue
+            name, whole, start, stop = entry
+            blocks.append(volume_part(name, whole[start:stop], before=start > 0, after=stop < len(whole),
+                                      total_size=len(whole), whole_crc=zlib.crc32(whole)))
+        last = index == len(names) - 1
+        flags = main_flags | (first_flags if index == 0 else 0)
+        put(out, file_name, w.archive(*blocks, main_flags=flags, end_flags=0 if last else w.END_NEXT_VOLUME))
+
+
+def writer_archives(out):
+    text = words(400, 1)
+    put(out, "plain.rar", w.archive(
+        fh(b"docs", flags=w.FILE_DIRECTORY, attr=w.ATTR_DIRECTORY),
+        fh(b"docs\\readme.txt", text),
+        fh(b"empty.txt", b""),
+        # Before version 2.0 the directory attribute alone marks a directory.
+        fh(b"OLDDIR", unp_ver=15, attr=w.ATTR_DIRECTORY),
+        fh(b"attr-dir.txt", b"a file with the directory attribute\n", unp_ver=20, attr=w.ATTR_DIRECTORY),
+        fh(b"unix.txt", b"written on unix\n", host_os=w.HOST_UNIX, attr=0o100000)))
+    put(out, "limits.rar", w.archive(
+        fh(b"exact.bin", noise(100, 2)),
+        fh(b"over.bin", noise(101, 3)),
+        fh(b"unknown-size.bin", b"xy", unp_size=0xFFFFFFFF),
+        fh(b"huge.bin", b"xy", unp_size=2, high_unp=1),
+        fh(b"small.bin", b"s")))
+    put(out, "encrypted.rar", w.archive(
+        fh(b"secret.txt", noise(32, 4), flags=w.FILE_ENCRYPTED, unp_ver=29, salt=b"saltsalt"),
+        fh(b"secret-big.txt", noise(48, 5), flags=w.FILE_ENCRYPTED, unp_ver=29, salt=b"saltsalt",
+           unp_size=5000),
+        fh(b"plain.txt", b"after the secrets\n")))
+    put(out, "damaged-data.rar", w.archive(
+        fh(b"bad-crc.txt", text, data_crc=zlib.crc32(text) ^ 1),
+        fh(b"short.txt", b"only part", unp_size=100),
+        fh(b"fine.txt", b"fine\n")))
+    put(out, "bad-header-crc.rar", w.archive(
+        fh(b"before.txt", b"before\n"),
+        fh(b"damaged-header.txt", b"damaged header\n", crc=0x1234),
+        fh(b"after.txt", b"after\n")))
+    put(out, "bad-main-header-crc.rar",
+        w.MARKER + w.main_header(crc=0x4321) + fh(b"inside.txt", b"inside\n") + w.end_block())
+    put(out, "names.rar", w.archive(
+        fh(b"caf\x82.txt", b"oem name\n"),                                      # 0x82 is e-acute in OEM 437
+        fh(b"..\\..\\up.txt", b"8-bit name with parent steps\n"),
+        fh(b"..\\..\\x?.txt", b"unicode parent steps\n", unicode_name="..\\..\\x\u00e9.txt"),
+        fh(b"C:\\dir\\?.txt", b"unicode drive\n", unicode_name="C:\\dir\\\u00e9.txt"),
+        fh(b"\\\\server\\share\\s?.txt", b"unicode share\n", unicode_name="\\\\server\\share\\s\u00e9.txt"),
+        fh(b".\\d?t.txt", b"unicode dot\n", unicode_name=".\\d\u00e9t.txt"),
+        fh(b"..hidden?", b"unicode dots stay\n", unicode_name="..hidden\u00e9"),
+        fh(b"??.txt", b"cyrillic\n", unicode_name="\u0436\u0436.txt"),
+        fh(b"n" * 1100, b"long name\n")))
+    # Packed (method 3) under unpack versions the decoder does not know.
+    put(out, "unknown-version.rar", w.archive(
+        fh(b"v36.bin", bytes(40), unp_ver=36, method=0x33, unp_size=100),
+        fh(b"v10.bin", bytes(40), unp_ver=10, method=0x33, unp_size=100),
+        fh(b"known.txt", b"known\n")))
+    put(out, "sfx.exe", w.archive(fh(b"inside-sfx.txt", b"behind a stub\n"),
+                                  stub=b"MZ" + noise(20000, 6)))
+    put(out, "empty.rar", w.archive())
+    put(out, "dirs-only.rar", w.archive(fh(b"one", flags=w.FILE_DIRECTORY, attr=w.ATTR_DIRECTORY),
+                                        fh(b"one\\two", flags=w.FILE_DIRECTORY, attr=w.ATTR_DIRECTORY)))
+    put(out, "no-end-block.rar", w.archive(fh(b"last.txt", b"no end block follows\n"), end=False))
+    put(out, "headers-encrypted.rar", w.archive(main_flags=w.MAIN_ENCRYPTED_HEADERS, end=False) +
+        noise(64, 7))
+
+    # Volume sets: b and d are split over two volumes.
+    b, d = words(300, 8), words(250, 9)
+    new = w.MAIN_VOLUME | w.MAIN_NEW_NAMING
+    set_entries = [
+        [(b"a.txt", b"alpha\n"), (b"b.txt", b, 0, 1000)],
+        [(b"b.txt", b, 1000, len(b)), (b"c.txt", b"gamma\n"), (b"d.txt", d, 0, 700)],
+        [(b"d.txt", d, 700, len(d)), (b"e.txt", b"epsilon\n")],
+    ]
+    volume_set(out, ["set.part1.rar", "set.part2.rar", "set.part3.rar"], new, set_entries)
+    volume_set(out, ["old.rar", "old.r00", "old.r01"], w.MAIN_VOLUME, set_entries)
+    volume_set(out, ["solid.part1.rar", "solid.part2.rar", "solid.part3.rar"], new | w.MAIN_SOLID, set_entries)
+    # A solid set whose first volume ends with a whole entry.
+    volume_set(out, ["solid-break.part1.rar", "solid-break.part2.rar"], new | w.MAIN_SOLID,
+               [[(b"s1.txt", b"first\n")], [(b"s2.txt", b"second\n")]])
+    volume_set(out, ["broken.part1.rar"], new, [[(b"a.txt", b"alpha\n"), (b"b.txt", b, 0, 1000)]])
+    # The first volume is not there.
+    volume_set(out, ["orphan.part2.rar", "orphan.part3.rar"], new,
+               [[(b"b.txt", b, 1000, len(b)), (b"c.txt", b"gamma\n")], [(b"e.txt", b"epsilon\n")]],
+               first_flags=0)
+
+
+def rar_tool(out, archive, files, *options):
+    """Packs the files with the rar tool, which writes RAR 5.0."""
+    with tempfile.TemporaryDirectory() as src:
+        for name, data in files.items():
+            path = os.path.join(src, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        target = os.path.join(out, archive)
+        subprocess.run(["rar", "a", "-idq", "-ep1", "-tl", *options, target, *files.keys()],
+                       cwd=src, check=True)
+
+
+def read_vint(data, pos):
+    value, shift = 0, 0
+    while True:
+        byte = data[pos]
+        value |= (byte & 0x7F) << shift
+        pos += 1
+        shift += 7
+        if not byte & 0x80:
+            return value, pos
+
+
+def claim_largest_dictionary(path):
+    """Rewrites the first file header of a RAR 5.0 archive to claim the
+    largest dictionary the format has, 4 GiB, and fixes its CRC."""
+    data = bytearray(open(path, "rb").read())
+    pos = 8  # behind the signature
+    while True:
+        crc_at = pos
+        size, body = read_vint(data, pos + 4)
+        end = body + size
+        kind, field = read_vint(data, body)
+        flags, field = read_vint(data, field)
+        if flags & 0x0001:
+            _, field = read_vint(data, field)
+        data_size = 0
+        if flags & 0x0002:
+            data_size, field = read_vint(data, field)
+        if kind != 2:
+            pos = end + data_size
+            continue
+        file_flags, field = read_vint(data, field)
+        _, field = read_vint(data, field)  # unpacked size
+        _, field = read_vint(data, field)  # attributes
+        field += 4 if file_flags & 0x0002 else 0
+        field += 4 if file_flags & 0x0004 else 0
+        info, info_end = read_vint(data, field)
+        info |= 0xF << 10
+        assert info_end - field == 2, "compression information no longer fits its two bytes"
+        data[field] = (info & 0x7F) | 0x80
+        data[field + 1] = info >> 7
+        struct.pack_into("<I", data, crc_at, zlib.crc32(bytes(data[crc_at + 4:end])))
+        open(path, "wb").write(bytes(data))
+        return
+
+
+def rar5_archives(out):
+    if shutil.which("rar") is None:
+        return
+    files = {"text.txt": words(5000, 10), "noise.bin": noise(30000, 11), "empty.txt": b"",
+             "sub/deep.txt": words(800, 12)}
+    rar_tool(out, "rar5-m3.rar", files, "-m3")
+    rar_tool(out, "rar5-solid.rar", files, "-m3", "-s")
+    rar_tool(out, "rar5-encrypted.rar", {"secret.txt": words(100, 13)}, "-psecret")
+    rar_tool(out, "rar5-encrypted.rar", {"plain.txt": words(50, 14)})
+    rar_tool(out, "rar5-headers-encrypted.rar", {"hidden.txt": words(100, 15)}, "-hpsecret")
+    big = {"one.bin": noise(30000, 16), "two.txt": words(6000, 17), "three.bin": noise(20000, 18)}
+    rar_tool(out, "rar5-vols.rar", big, "-m0", "-v20k")
+    rar_tool(out, "rar5-solid-vols.rar", big, "-m3", "-s", "-v20k")
+    # Found by fuzzing: the library reserves the whole claimed dictionary.
+    rar_tool(out, "rar5-dictionary-4gib.rar", {"small.txt": words(40, 19)}, "-m3")
+    claim_largest_dictionary(os.path.join(out, "rar5-dictionary-4gib.rar"))
+
+
+def main(out):
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        os.remove(os.path.join(out, name))
+    writer_archives(out)
+    rar5_archives(out)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

@@ -1,0 +1,237 @@
+// The RAR call sequence: restarts, refusals, the end, solid sets opened at a
+// later volume, path limits, the temporary files and what lies beside them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "api/temp_name.h"
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+const unsigned kNoLimit = 0xFFFFFFFFu;
+
+unsigned long CounterOf(const std::string& temp_name) {
+  EXPECT_EQ(temp_name.rfind("rar", 0), 0u) << temp_name;
+  return std::stoul(temp_name.substr(3));
+}
+
+bool Untouched(const std::string& buffer) { return buffer.find_first_not_of('#') == std::string::npos; }
+
+class RarCalls : public testing::Test {
+ protected:
+  KESTREL_HANDLE Open(const std::string& archive, const std::string& temp_dir, unsigned limit = kNoLimit) {
+    archive_ = archive;
+    handle_ = RAR_OpenArchive(archive_.c_str(), temp_dir.c_str(), limit);
+    return handle_;
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      EXPECT_TRUE(RAR_CloseArchive(handle_));
+    }
+  }
+  ScratchDir temp_;
+  std::string archive_;
+  KESTREL_HANDLE handle_ = nullptr;
+};
+
+TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
+  ASSERT_NE(Open(Fixture("plain.rar"), temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "a walk starts with the first-file call";
+  const Step first = walker.First();
+  EXPECT_EQ(first.code, RESULT_OK);
+  EXPECT_EQ(first.entry, "docs\\readme.txt");
+  EXPECT_EQ(walker.Next().entry, "empty.txt");
+
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.entry, first.entry);
+  EXPECT_EQ(again.data, first.data);
+  EXPECT_EQ(CounterOf(again.temp), CounterOf(first.temp) + 2);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(walker.Next().code, RESULT_OK);
+  for (int i = 0; i < 3; ++i) {
+    const Step end = walker.Next();
+    EXPECT_EQ(end.code, RESULT_END_OF_ARCHIVE);
+    EXPECT_TRUE(Untouched(end.entry) && Untouched(end.temp)) << "the end writes neither buffer";
+  }
+}
+
+TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
+  ScratchDir copies;
+  const std::string archive = copies / "plain.rar";
+  WriteFile(archive, ReadFile(Fixture("plain.rar")));
+  ASSERT_NE(Open(archive, temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_OK);
+  std::remove(archive.c_str());
+  EXPECT_EQ(walker.First().code, RESULT_OPEN_ERROR);
+  EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "no walk was prepared";
+  WriteFile(archive, "not an archive at all");
+  EXPECT_EQ(walker.First().code, RESULT_BAD_ARCHIVE);
+  WriteFile(archive, ReadFile(Fixture("plain.rar")));
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.entry, "docs\\readme.txt");
+}
+
+TEST_F(RarCalls, RefusalsReportBothNamesAndTakeACounterValue) {
+  ASSERT_NE(Open(Fixture("limits.rar"), temp_.path(), 100), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  const Step exact = walker.First();
+  const Step over = walker.Next();
+  EXPECT_EQ(over.code, RESULT_TOO_LARGE);
+  EXPECT_EQ(over.entry, "over.bin");
+  EXPECT_EQ(CounterOf(over.temp), CounterOf(exact.temp) + 1);
+  EXPECT_FALSE(over.has_file);
+}
+
+TEST_F(RarCalls, SolidSetOpenedAtALaterVolumeGivesVolumeOrderOnEveryCall) {
+  for (const char* later : {"solid.part2.rar", "solid.part3.rar", "rar5-solid-vols.part2.rar"}) {
+    ASSERT_NE(Open(Fixture(later), temp_.path()), nullptr) << later;
+    Walker walker(kRarExports, handle_, temp_.path());
+    for (int call = 0; call < 4; ++call) {
+      const Step step = call % 2 == 0 ? walker.First() : walker.Next();
+      EXPECT_EQ(step.code, RESULT_VOLUME_ORDER) << later << " call " << call;
+      EXPECT_TRUE(Untouched(step.entry) && Untouched(step.temp)) << later;
+    }
+    EXPECT_TRUE(RAR_CloseArchive(handle_));
+    handle_ = nullptr;
+  }
+  EXPECT_TRUE(temp_.Files().empty());
+}
+
+// A path of exactly length characters naming a copy of the archive.
+std::string PathOfLength(const ScratchDir& dir, size_t length, const std::string& archive) {
+  std::string path = dir.path();
+  while (path.size() + 1 + 200 + 1 + 20 < length) {
+    path += "/" + std::string(200, 'd');
+    mkdir(path.c_str(), 0700);
+  }
+  path += "/" + std::string(length - path.size() - 1, 'f');
+  WriteFile(path, ReadFile(archive));
+  return path;
+}
+
+TEST_F(RarCalls, PathLimitsAtOpen) {
+  ScratchDir long_paths;
+  const std::string archive_1024 = PathOfLength(long_paths, 1024, Fixture("plain.rar"));
+  const std::string archive_1025 = PathOfLength(long_paths, 1025, Fixture("plain.rar"));
+  EXPECT_EQ(RAR_OpenArchive(archive_1025.c_str(), temp_.path().c_str(), kNoLimit), nullptr);
+  ASSERT_NE(Open(archive_1024, temp_.path()), nullptr);
+  EXPECT_EQ(Walker(kRarExports, handle_, temp_.path()).First().code, RESULT_OK);
+  EXPECT_TRUE(RAR_CloseArchive(handle_));
+  handle_ = nullptr;
+
+  // The longest directory accepted still holds its files: they are written
+  // by Kestrel, not in a buffer of the library's.
+  std::string dir_1023 = long_paths.path() + "/t";
+  while (dir_1023.size() + 201 <= 1023) dir_1023 += "/" + std::string(200, 't');
+  dir_1023 += "/" + std::string(1023 - dir_1023.size() - 1, 't');
+  ASSERT_EQ(dir_1023.size(), 1023u);
+  for (size_t slash = dir_1023.find('/', long_paths.path().size() + 1); slash != std::string::npos;
+       slash = dir_1023.find('/', slash + 1)) {
+    mkdir(dir_1023.substr(0, slash).c_str(), 0700);
+  }
+  ASSERT_EQ(mkdir(dir_1023.c_str(), 0700), 0);
+  const std::string dir_1024 = dir_1023 + "x";
+  EXPECT_EQ(RAR_OpenArchive(Fixture("plain.rar").c_str(), dir_1024.c_str(), kNoLimit), nullptr);
+  ASSERT_NE(Open(Fixture("plain.rar"), dir_1023), nullptr);
+  const Step step = Walker(kRarExports, handle_, dir_1023).First();
+  EXPECT_EQ(step.code, RESULT_OK);
+  EXPECT_TRUE(step.has_file);
+  std::remove((dir_1023 + "/" + step.temp).c_str());
+}
+
+TEST_F(RarCalls, TemporaryFileThatCannotBeCreated) {
+  const std::string missing = temp_ / "no-such-dir";
+  ASSERT_NE(Open(Fixture("plain.rar"), missing), nullptr);
+  Walker walker(kRarExports, handle_, missing);
+  const Step step = walker.First();
+  EXPECT_EQ(step.code, RESULT_CREATE_ERROR);
+  EXPECT_EQ(step.entry, "docs\\readme.txt");
+  EXPECT_EQ(walker.Next().code, RESULT_CREATE_ERROR) << "the walk goes on behind it";
+}
+
+TEST_F(RarCalls, TemporaryFileReplacesWhateverHasItsName) {
+  const std::string outside = temp_ / "outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+  WriteFile(outside + "/target", "must stay\n");
+  const std::string dir = temp_ / "work";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  SetTempNameCounterForTesting(Family::kRar, 7000);
+  WriteFile(dir + "/rar7000.tmp", "old content\n");
+  chmod((dir + "/rar7000.tmp").c_str(), 0400);
+  ASSERT_EQ(symlink((outside + "/target").c_str(), (dir + "/rar7001.tmp").c_str()), 0);
+
+  ASSERT_NE(Open(Fixture("plain.rar"), dir), nullptr);
+  Walker walker(kRarExports, handle_, dir);
+  const Step first = walker.First();
+  EXPECT_EQ(first.temp, "rar7000.tmp");
+  EXPECT_EQ(first.code, RESULT_OK);
+  EXPECT_NE(first.data, "old content\n");
+  const Step second = walker.Next();
+  EXPECT_EQ(second.temp, "rar7001.tmp");
+  EXPECT_EQ(second.code, RESULT_OK);
+  struct stat info {};
+  ASSERT_EQ(lstat((dir + "/rar7001.tmp").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link under the name is replaced, not followed";
+  EXPECT_EQ(ReadFile(outside + "/target"), "must stay\n");
+}
+
+TEST_F(RarCalls, EntryModesFromTheArchiveAreNotApplied) {
+  ASSERT_NE(Open(Fixture("plain.rar"), temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  walker.First();
+  walker.Next();
+  walker.Next();
+  const Step unix_entry = walker.Next();
+  ASSERT_EQ(unix_entry.entry, "unix.txt");
+  struct stat info {};
+  ASSERT_EQ(stat((temp_ / unix_entry.temp).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0600, 0600u) << "the archive gives mode 0; the scanner must still read the file";
+}
+
+TEST_F(RarCalls, MissingVolumeEndsTheWalkWithNothingCreatedBesideTheArchive) {
+  ScratchDir sets;
+  WriteFile(sets / "broken.part1.rar", ReadFile(Fixture("broken.part1.rar")));
+  ASSERT_NE(Open(sets / "broken.part1.rar", temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_OK);
+  const Step split = walker.Next();
+  EXPECT_EQ(split.code, RESULT_CRC_ERROR);
+  EXPECT_EQ(split.entry, "b.txt");
+  EXPECT_FALSE(split.has_file);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(sets.Files(), std::vector<std::string>{"broken.part1.rar"});
+}
+
+// Recovery volumes beside a set with a missing volume are left alone.
+TEST_F(RarCalls, MissingVolumeIsNotRebuiltFromRecoveryVolumes) {
+  if (test::Run("command -v rar >/dev/null") != 0) GTEST_SKIP() << "the rar tool is not installed";
+  ScratchDir sets;
+  std::string data;
+  for (int i = 0; data.size() < 60000; ++i) data += std::to_string(i * 7919 % 104729) + ",";
+  WriteFile(sets / "big.txt", data);
+  ASSERT_EQ(test::Run("cd " + Quoted(sets.path()) + " && rar a -idq -m0 -v20k -rv2 set.rar big.txt && rm big.txt"), 0);
+  ASSERT_TRUE(FileExists(sets / "set.part1.rev"));
+  std::remove((sets / "set.part2.rar").c_str());
+  const std::vector<std::string> before = sets.Files();
+
+  ASSERT_NE(Open(sets / "set.part1.rar", temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_CRC_ERROR);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(sets.Files(), before);
+  EXPECT_TRUE(temp_.Files().empty());
+}
+
+TEST(RarClose, NullHandle) { EXPECT_TRUE(RAR_CloseArchive(nullptr)); }
+
+}  // namespace
+}  // namespace kestrel::test
