@@ -1,0 +1,206 @@
+#include "tar/compress_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tar/kind.h"
+
+namespace kestrel::tar {
+namespace {
+
+constexpr uint8_t kMagic1 = 0x1F;
+constexpr uint8_t kMagic2 = 0x9D;
+constexpr int kHeaderBytes = 3;
+constexpr uint8_t kMaxBitsMask = 0x1F;
+constexpr uint8_t kBlockModeFlag = 0x80;
+constexpr int kInitialBits = 9;
+constexpr int kInitialCodeLimit = (1 << kInitialBits) - 1;
+constexpr int kClearCode = 256;
+constexpr int kFirstFreeCode = 257;
+constexpr int kLiteralCodes = 256;
+constexpr int kRefillThreshold = 64;
+constexpr int kInitialRingCapacity = 2;
+// Clearing wipes 256 bytes of the prefix table, which are the entries of
+// the literal codes: chains never follow those, so it changes nothing.
+constexpr size_t kClearedPrefixBytes = 256;
+
+// The next multiple of unit at or above value.
+int RoundUp(int value, int unit) { return (value + unit - 1) / unit * unit; }
+
+}  // namespace
+
+CCompressStream::CCompressStream()
+    : CPackedStream(".z"), ring_(new uint8_t[kInitialRingCapacity]), ring_capacity_(kInitialRingCapacity) {
+  std::memset(prefix_, 0, sizeof prefix_);
+  std::memset(suffix_, 0, sizeof suffix_);
+  std::memset(input_, 0, sizeof input_);
+}
+
+bool CCompressStream::Open(const char* path, const char* mode) {
+  Close();
+  path_ = path;
+  if (std::strchr(mode, 'w') != nullptr) return false;
+  file_ = std::fopen(path, "rb");
+  if (file_ == nullptr) return false;
+  last_read_ = static_cast<int>(std::fread(input_, 1, kFileChunk, file_));
+  buf_fill_ = last_read_;
+  if (buf_fill_ < kHeaderBytes || input_[0] != kMagic1 || input_[1] != kMagic2) return false;
+  max_bits_ = input_[2] & kMaxBitsMask;
+  if (max_bits_ > kMaxCodeBits) return false;
+  block_mode_ = (input_[2] & kBlockModeFlag) != 0;
+  next_code_ = block_mode_ ? kFirstFreeCode : kLiteralCodes;
+  code_bits_ = kInitialBits;
+  code_limit_ = kInitialCodeLimit;
+  prev_code_ = -1;
+  last_byte_ = 0;
+  bit_pos_ = kHeaderBytes * 8;
+  ended_ = false;
+  ring_read_ = ring_write_ = 0;
+  ClearPrefixes();
+  for (int i = 0; i < kLiteralCodes; ++i) suffix_[i] = static_cast<uint8_t>(i);
+  return true;
+}
+
+void CCompressStream::ClearPrefixes() { std::memset(prefix_, 0, kClearedPrefixBytes); }
+
+void CCompressStream::DiscardAndFill() {
+  const int consumed = bit_pos_ / 8;
+  if (consumed >= buf_fill_) {
+    buf_fill_ = 0;
+  } else {
+    std::memmove(input_, input_ + consumed, static_cast<size_t>(buf_fill_ - consumed));
+    buf_fill_ -= consumed;
+  }
+  bit_pos_ = 0;
+  if (buf_fill_ < kRefillThreshold && file_ != nullptr) {
+    last_read_ = static_cast<int>(std::fread(input_ + buf_fill_, 1, kFileChunk, file_));
+    buf_fill_ += last_read_;
+  }
+}
+
+void CCompressStream::GrowRing(int count) {
+  while (ring_capacity_ - RingUsed() <= count) {
+    const int used = RingUsed();
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[static_cast<size_t>(ring_capacity_) * 2]);
+    const int first = std::min(used, ring_capacity_ - ring_read_);
+    std::memcpy(bigger.get(), ring_.get() + ring_read_, static_cast<size_t>(first));
+    std::memcpy(bigger.get() + first, ring_.get(), static_cast<size_t>(used - first));
+    ring_ = std::move(bigger);
+    ring_capacity_ *= 2;
+    ring_read_ = 0;
+    ring_write_ = used;
+  }
+}
+
+void CCompressStream::WriteRing(const uint8_t* bytes, int count) {
+  GrowRing(count);
+  const int first = std::min(count, ring_capacity_ - ring_write_);
+  std::memcpy(ring_.get() + ring_write_, bytes, static_cast<size_t>(first));
+  std::memcpy(ring_.get(), bytes + first, static_cast<size_t>(count - first));
+  ring_write_ = (ring_write_ + count) & (ring_capacity_ - 1);
+}
+
+bool CCompressStream::Refill() {
+  const int table_limit = 1 << max_bits_;
+  for (;;) {
+    DiscardAndFill();
+    // While the file still delivers, only whole groups of eight codes are
+    // decoded: the compressor pads a group when the code width changes.
+    const int bit_limit =
+        last_read_ > 0 ? (buf_fill_ - buf_fill_ % code_bits_) * 8 : buf_fill_ * 8 - (code_bits_ - 1);
+    bool restart = false;
+    while (bit_limit > bit_pos_) {
+      if (next_code_ > code_limit_) {
+        bit_pos_ = RoundUp(bit_pos_, code_bits_ * 8);
+        ++code_bits_;
+        code_limit_ = code_bits_ == max_bits_ ? table_limit : (1 << code_bits_) - 1;
+        restart = true;
+        break;
+      }
+      const int byte = bit_pos_ >> 3;
+      const uint32_t window = input_[byte] | static_cast<uint32_t>(input_[byte + 1]) << 8 |
+                              static_cast<uint32_t>(input_[byte + 2]) << 16;
+      int code = static_cast<int>((window >> (bit_pos_ & 7)) & ((1u << code_bits_) - 1));
+      bit_pos_ += code_bits_;
+
+      if (prev_code_ == -1) {
+        const uint8_t literal = static_cast<uint8_t>(code & 0xFF);
+        WriteRing(&literal, 1);
+        prev_code_ = last_byte_ = code;
+        continue;
+      }
+      if (code == kClearCode && block_mode_) {
+        ClearPrefixes();
+        next_code_ = kLiteralCodes;
+        bit_pos_ = RoundUp(bit_pos_, code_bits_ * 8);
+        code_bits_ = kInitialBits;
+        code_limit_ = kInitialCodeLimit;
+        restart = true;
+        break;
+      }
+      const int incode = code;
+      if (code > next_code_) return false;
+      // The string is built backwards from the stack's end, so it lies in
+      // order once complete.
+      int top = kStackSize;
+      if (code == next_code_) {
+        stack_[--top] = static_cast<uint8_t>(last_byte_);
+        code = prev_code_;
+      }
+      while (code >= kLiteralCodes) {
+        // Only a damaged stream, with entries left from before a clear,
+        // can chain this far.
+        if (top == 1) return false;
+        stack_[--top] = suffix_[code];
+        code = prefix_[code];
+      }
+      last_byte_ = suffix_[code];
+      stack_[--top] = static_cast<uint8_t>(last_byte_);
+      WriteRing(stack_ + top, kStackSize - top);
+      if (next_code_ < table_limit) {
+        prefix_[next_code_] = static_cast<uint16_t>(prev_code_);
+        suffix_[next_code_] = static_cast<uint8_t>(last_byte_);
+        ++next_code_;
+      }
+      prev_code_ = incode;
+    }
+    if (restart) continue;
+    if (last_read_ <= 0) ended_ = true;
+    return true;
+  }
+}
+
+int CCompressStream::Read(void* buffer, int length) {
+  if (file_ == nullptr || length < 0) return -1;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  int total = 0;
+  while (length > 0 && !(RingEmpty() && ended_)) {
+    if (RingEmpty()) {
+      // An empty ring starts over at its beginning, so a pass's output
+      // lies in one piece.
+      ring_read_ = ring_write_ = 0;
+      // A failure with nothing delivered must not look like the end.
+      if (!Refill()) return total == 0 ? -1 : total;
+      continue;
+    }
+    const int n = std::min(RingUsed(), length);
+    const int first = std::min(n, ring_capacity_ - ring_read_);
+    std::memcpy(out + total, ring_.get() + ring_read_, static_cast<size_t>(first));
+    std::memcpy(out + total + first, ring_.get(), static_cast<size_t>(n - first));
+    ring_read_ = (ring_read_ + n) & (ring_capacity_ - 1);
+    length -= n;
+    total += n;
+  }
+  return total;
+}
+
+int CCompressStream::Write(const void*, int) { return -1; }
+
+void CCompressStream::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+int CCompressStream::Kind() const { return KIND_COMPRESS; }
+
+}  // namespace kestrel::tar
