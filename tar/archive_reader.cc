@@ -9,6 +9,8 @@ namespace kestrel::tar {
 
 bool CArchiveReader::Open(const char* path, const char* mode, int kind) {
   Close();
+  current_ = CEntryStatus();
+  entry_count_ = 0;
   kind_ = kind;
   write_mode_ = std::strchr(mode, 'w') != nullptr;
   if (!write_mode_ && kind_ == KIND_AUTO) {

@@ -29,6 +29,9 @@ class CCompressStream : public CPackedStream {
   // One decoding pass over the input buffer; false on a data error.
   bool Refill();
 
+  // The ring holds one pass's output at most, whatever the file's size.
+  int ring_capacity() const { return ring_capacity_; }
+
   static constexpr int kMaxCodeBits = 16;
   static constexpr int kTableSize = 1 << kMaxCodeBits;
   static constexpr int kStackSize = 65535;
