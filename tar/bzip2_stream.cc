@@ -16,10 +16,9 @@ bool CBzip2Stream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'r') == nullptr) return false;
-  file_ = std::fopen(path, "rb");
-  if (file_ == nullptr) return false;
+  if (!file_.Open(path, "rb")) return false;
   int error = BZ_OK;
-  decoder_ = BZ2_bzReadOpen(&error, file_, kQuiet, kNotSmall, nullptr, 0);
+  decoder_ = BZ2_bzReadOpen(&error, file_.get(), kQuiet, kNotSmall, nullptr, 0);
   if (error != BZ_OK) {
     Close();
     return false;
@@ -56,7 +55,7 @@ void CBzip2Stream::StartNextStream() {
   int have = 0;
   for (; have < kStreamMagicLength && have < unused_count; ++have) head[have] = carried[have];
   while (have < kStreamMagicLength) {
-    const int c = std::fgetc(file_);
+    const int c = std::fgetc(file_.get());
     if (c == EOF) break;
     head[have] = static_cast<char>(c);
     carried[unused_count++] = static_cast<char>(c);
@@ -66,7 +65,7 @@ void CBzip2Stream::StartNextStream() {
     state_ = State::kEnded;
     return;
   }
-  decoder_ = BZ2_bzReadOpen(&error, file_, kQuiet, kNotSmall, carried, unused_count);
+  decoder_ = BZ2_bzReadOpen(&error, file_.get(), kQuiet, kNotSmall, carried, unused_count);
   state_ = error == BZ_OK ? State::kReading : State::kFailed;
 }
 
@@ -92,8 +91,7 @@ int CBzip2Stream::Write(const void*, int) { return -1; }
 
 void CBzip2Stream::Close() {
   CloseDecoder();
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
   state_ = State::kClosed;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "tar/file_handle.h"
 #include "tar/packed_stream.h"
 
 namespace kestrel::tar {
@@ -28,7 +29,7 @@ class CBzip2Stream : public CPackedStream {
   void StartNextStream();
   void CloseDecoder();
 
-  std::FILE* file_ = nullptr;
+  BufferedFile file_;
   BZFILE* decoder_ = nullptr;
   State state_ = State::kClosed;
 };

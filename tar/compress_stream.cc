@@ -40,9 +40,8 @@ bool CCompressStream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'w') != nullptr) return false;
-  file_ = std::fopen(path, "rb");
-  if (file_ == nullptr) return false;
-  last_read_ = static_cast<int>(std::fread(input_, 1, kFileChunk, file_));
+  if (!file_.Open(path, "rb")) return false;
+  last_read_ = static_cast<int>(std::fread(input_, 1, kFileChunk, file_.get()));
   buf_fill_ = last_read_;
   if (buf_fill_ < kHeaderBytes || input_[0] != kMagic1 || input_[1] != kMagic2) return false;
   max_bits_ = input_[2] & kMaxBitsMask;
@@ -72,8 +71,8 @@ void CCompressStream::DiscardAndFill() {
     buf_fill_ -= consumed;
   }
   bit_pos_ = 0;
-  if (buf_fill_ < kRefillThreshold && file_ != nullptr) {
-    last_read_ = static_cast<int>(std::fread(input_ + buf_fill_, 1, kFileChunk, file_));
+  if (buf_fill_ < kRefillThreshold && file_.get() != nullptr) {
+    last_read_ = static_cast<int>(std::fread(input_ + buf_fill_, 1, kFileChunk, file_.get()));
     buf_fill_ += last_read_;
   }
 }
@@ -92,7 +91,7 @@ void CCompressStream::GrowRing(int count) {
   }
 }
 
-void CCompressStream::WriteRing(const uint8_t* bytes, int count) {
+void CCompressStream::WriteRingWrapping(const uint8_t* bytes, int count) {
   GrowRing(count);
   const int first = std::min(count, ring_capacity_ - ring_write_);
   std::memcpy(ring_.get() + ring_write_, bytes, static_cast<size_t>(first));
@@ -108,70 +107,104 @@ bool CCompressStream::Refill() {
     // decoded: the compressor pads a group when the code width changes.
     const int bit_limit =
         last_read_ > 0 ? (buf_fill_ - buf_fill_ % code_bits_) * 8 : buf_fill_ * 8 - (code_bits_ - 1);
-    bool restart = false;
-    while (bit_limit > bit_pos_) {
-      if (next_code_ > code_limit_) {
-        bit_pos_ = RoundUp(bit_pos_, code_bits_ * 8);
-        ++code_bits_;
-        code_limit_ = code_bits_ == max_bits_ ? table_limit : (1 << code_bits_) - 1;
-        restart = true;
+    // The decoder's state lives in locals while a pass runs: the byte
+    // stores below could otherwise alias every field and force reloads.
+    int bit_pos = bit_pos_;
+    int next_code = next_code_;
+    int prev_code = prev_code_;
+    int last_byte = last_byte_;
+    const int code_bits = code_bits_;
+    const uint32_t code_mask = (1u << code_bits) - 1;
+    const int code_limit = code_limit_;
+    const uint8_t* const input = input_;
+    uint16_t* const prefix = prefix_;
+    uint8_t* const suffix = suffix_;
+    uint8_t* const stack = stack_;
+    enum class PassEnd { kInput, kWidthChange, kClear, kDataError } end = PassEnd::kInput;
+
+    while (bit_limit > bit_pos) {
+      if (next_code > code_limit) {
+        end = PassEnd::kWidthChange;
         break;
       }
-      const int byte = bit_pos_ >> 3;
-      const uint32_t window = input_[byte] | static_cast<uint32_t>(input_[byte + 1]) << 8 |
-                              static_cast<uint32_t>(input_[byte + 2]) << 16;
-      int code = static_cast<int>((window >> (bit_pos_ & 7)) & ((1u << code_bits_) - 1));
-      bit_pos_ += code_bits_;
+      const int byte = bit_pos >> 3;
+      const uint32_t window = input[byte] | static_cast<uint32_t>(input[byte + 1]) << 8 |
+                              static_cast<uint32_t>(input[byte + 2]) << 16;
+      int code = static_cast<int>((window >> (bit_pos & 7)) & code_mask);
+      bit_pos += code_bits;
 
-      if (prev_code_ == -1) {
+      if (prev_code == -1) {
         const uint8_t literal = static_cast<uint8_t>(code & 0xFF);
         WriteRing(&literal, 1);
-        prev_code_ = last_byte_ = code;
+        prev_code = last_byte = code;
         continue;
       }
       if (code == kClearCode && block_mode_) {
+        end = PassEnd::kClear;
+        break;
+      }
+      const int incode = code;
+      if (code > next_code) {
+        end = PassEnd::kDataError;
+        break;
+      }
+      // The string is built backwards from the stack's end, so it lies in
+      // order once complete.
+      int top = kStackSize;
+      if (code == next_code) {
+        stack[--top] = static_cast<uint8_t>(last_byte);
+        code = prev_code;
+      }
+      while (code >= kLiteralCodes) {
+        // Only a damaged stream, with entries left from before a clear,
+        // can chain this far.
+        if (top == 1) break;
+        stack[--top] = suffix[code];
+        code = prefix[code];
+      }
+      if (code >= kLiteralCodes) {
+        end = PassEnd::kDataError;
+        break;
+      }
+      last_byte = suffix[code];
+      stack[--top] = static_cast<uint8_t>(last_byte);
+      WriteRing(stack + top, kStackSize - top);
+      if (next_code < table_limit) {
+        prefix[next_code] = static_cast<uint16_t>(prev_code);
+        suffix[next_code] = static_cast<uint8_t>(last_byte);
+        ++next_code;
+      }
+      prev_code = incode;
+    }
+
+    bit_pos_ = bit_pos;
+    next_code_ = next_code;
+    prev_code_ = prev_code;
+    last_byte_ = last_byte;
+    switch (end) {
+      case PassEnd::kDataError:
+        return false;
+      case PassEnd::kWidthChange:
+        bit_pos_ = RoundUp(bit_pos_, code_bits_ * 8);
+        ++code_bits_;
+        code_limit_ = code_bits_ == max_bits_ ? table_limit : (1 << code_bits_) - 1;
+        continue;
+      case PassEnd::kClear:
         ClearPrefixes();
         next_code_ = kLiteralCodes;
         bit_pos_ = RoundUp(bit_pos_, code_bits_ * 8);
         code_bits_ = kInitialBits;
         code_limit_ = kInitialCodeLimit;
-        restart = true;
-        break;
-      }
-      const int incode = code;
-      if (code > next_code_) return false;
-      // The string is built backwards from the stack's end, so it lies in
-      // order once complete.
-      int top = kStackSize;
-      if (code == next_code_) {
-        stack_[--top] = static_cast<uint8_t>(last_byte_);
-        code = prev_code_;
-      }
-      while (code >= kLiteralCodes) {
-        // Only a damaged stream, with entries left from before a clear,
-        // can chain this far.
-        if (top == 1) return false;
-        stack_[--top] = suffix_[code];
-        code = prefix_[code];
-      }
-      last_byte_ = suffix_[code];
-      stack_[--top] = static_cast<uint8_t>(last_byte_);
-      WriteRing(stack_ + top, kStackSize - top);
-      if (next_code_ < table_limit) {
-        prefix_[next_code_] = static_cast<uint16_t>(prev_code_);
-        suffix_[next_code_] = static_cast<uint8_t>(last_byte_);
-        ++next_code_;
-      }
-      prev_code_ = incode;
+        continue;
+      case PassEnd::kInput:
+        if (last_read_ <= 0) ended_ = true;
+        return true;
     }
-    if (restart) continue;
-    if (last_read_ <= 0) ended_ = true;
-    return true;
   }
 }
 
 int CCompressStream::Read(void* buffer, int length) {
-  if (file_ == nullptr || length < 0) return -1;
+  if (file_.get() == nullptr || length < 0) return -1;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   int total = 0;
   while (length > 0 && !(RingEmpty() && ended_)) {
@@ -197,8 +230,7 @@ int CCompressStream::Read(void* buffer, int length) {
 int CCompressStream::Write(const void*, int) { return -1; }
 
 void CCompressStream::Close() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
+  file_.Close();
 }
 
 int CCompressStream::Kind() const { return KIND_COMPRESS; }

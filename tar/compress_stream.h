@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "tar/file_handle.h"
 #include "tar/packed_stream.h"
 
 namespace kestrel::tar {
@@ -43,12 +45,21 @@ class CCompressStream : public CPackedStream {
   bool RingEmpty() const { return ring_write_ == ring_read_; }
   // Makes room for count more bytes, doubling the capacity as needed.
   void GrowRing(int count);
-  void WriteRing(const uint8_t* bytes, int count);
+  void WriteRing(const uint8_t* bytes, int count) {
+    // Within a pass the ring normally has room behind the write index.
+    if (ring_write_ >= ring_read_ && ring_write_ + count < ring_capacity_) {
+      std::memcpy(ring_.get() + ring_write_, bytes, static_cast<size_t>(count));
+      ring_write_ += count;
+      return;
+    }
+    WriteRingWrapping(bytes, count);
+  }
+  void WriteRingWrapping(const uint8_t* bytes, int count);
   // Drops the input before bitPos and, when little is left, reads more.
   void DiscardAndFill();
   void ClearPrefixes();
 
-  std::FILE* file_ = nullptr;
+  BufferedFile file_;
   int max_bits_ = 0;
   uint16_t prefix_[kTableSize];
   uint8_t suffix_[kTableSize];

@@ -71,8 +71,8 @@ bool CArchiveReader::Extract(const char* path) {
   const char* separator = platform::LastPathSeparator(output.data(), output.size());
   MakeDirs(separator == nullptr ? std::string() : output.substr(0, static_cast<size_t>(separator - output.data())));
 
-  FileHandle file = OpenFile(output.c_str(), "wb");
-  if (!file) {
+  BufferedFile file;
+  if (!file.Open(output.c_str(), "wb")) {
     data.Finish();
     return false;
   }
@@ -82,7 +82,7 @@ bool CArchiveReader::Extract(const char* path) {
   } else if (size > 0) {
     copied = CopyRecorded(data, file.get(), size);
   }
-  const bool closed = std::fclose(file.release()) == 0;
+  const bool closed = file.Close();
   data.Finish();
   return copied && closed;
 }

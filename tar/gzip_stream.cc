@@ -22,7 +22,7 @@ constexpr int kFlagComment = 0x10;
 constexpr int kFlagsNotParsed = 0xE2;
 constexpr unsigned kMaxExtraLength = 10000;
 constexpr int kTrailerSizeBytes = 4;
-constexpr unsigned kZlibBufferSize = 64 * 1024;
+constexpr unsigned kZlibBufferSize = kFileBufferSize;
 
 // Little-endian number of count bytes; a byte read at the end of the file
 // counts as all bits set.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tar/file_handle.h"
 #include "tar/packed_stream.h"
 
 namespace kestrel::tar {
@@ -20,7 +21,7 @@ class CPlainStream : public CPackedStream {
   int Kind() const override;
 
  private:
-  std::FILE* file_ = nullptr;
+  BufferedFile file_;
 };
 
 }  // namespace kestrel::tar
