@@ -65,7 +65,9 @@ class CArchiveReader {
   bool data_pending_ = false;
 };
 
-// Creates every missing directory along the path, ignoring failures.
+// Creates every missing directory along the path, ignoring failures. The
+// path is the system's (only the temporary path reaches it), so only the
+// system's separator divides it.
 void MakeDirs(const std::string& directory);
 
 }  // namespace kestrel::tar

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/make_directory.h"
-#include "platform/path_separator.h"
 #include "tar/archive_reader.h"
 #include "tar/entry_data.h"
 #include "tar/file_handle.h"
@@ -50,7 +49,7 @@ bool CopyToStreamEnd(CEntryDataReader& data, std::FILE* file) {
 
 void MakeDirs(const std::string& directory) {
   for (size_t i = 0; i < directory.size(); ++i) {
-    if (platform::IsPathSeparator(directory[i])) platform::MakeDirectory(directory.substr(0, i).c_str());
+    if (platform::IsDirectorySeparator(directory[i])) platform::MakeDirectory(directory.substr(0, i).c_str());
   }
   platform::MakeDirectory(directory.c_str());
 }
@@ -68,7 +67,7 @@ bool CArchiveReader::Extract(const char* path) {
   const int64_t size = current_.size;
   CEntryDataReader data;
   data.Attach(*this);
-  const char* separator = platform::LastPathSeparator(output.data(), output.size());
+  const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
   MakeDirs(separator == nullptr ? std::string() : output.substr(0, static_cast<size_t>(separator - output.data())));
 
   BufferedFile file;

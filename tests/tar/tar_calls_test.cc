@@ -100,11 +100,13 @@ TEST_F(TarCalls, TemporaryDirectoryTooLongMissingOrEndingInASeparator) {
   EXPECT_TRUE(TAR_CloseArchive(handle_));
 
   // The temporary path's missing directories are made first.
-  const std::string missing = temp_ / "made/on/demand";
+  // A backslash is no separator in this system's paths.
+  const std::string missing = temp_ / "made\\on/demand";
   ASSERT_NE(Open("dir-and-file.tar", missing), nullptr);
   const Step made = Walker(kTarExports, handle_, missing).First();
   EXPECT_EQ(made.code, RESULT_OK);
   EXPECT_EQ(made.data, "four");
+  EXPECT_FALSE(FileExists(temp_ / "made")) << "only directories along the path are made";
   EXPECT_TRUE(TAR_CloseArchive(handle_));
 
   const std::string trailing = temp_.path() + "/";

@@ -127,6 +127,13 @@ std::vector<WalkCase> ContainerCases() {
   cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kArGzipTool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kArBzip2Tool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kArCompressTool, nullptr, kNoLimit, {"root0"}});
+  // Refused entries are skipped in every stream.
+  const std::vector<int> limited = {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK,
+                                    RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE};
+  for (const char* archive : {"gnu.tar.gz", "gnu.tar.bz2", "gnu.tar.Z"}) {
+    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kTarTool, "gnu.tar",
+                     1000});
+  }
   cases.push_back({"sample-gzip.rpm", Oks(2), {"./opt/kestrel/one.txt", "./opt/kestrel/sub/two.bin"}, kRpmTool});
   return cases;
 }
