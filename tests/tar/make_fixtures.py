@@ -238,6 +238,9 @@ def damaged_ars(out):
     no_space[0:58] = b"N" * 58
     write(os.path.join(out, "ar-no-space.a"), b"!<arch>\n" + ar_header(b"ok.txt/", 2) + b"ok" +
           bytes(no_space) + b"zz")
+    # A long-name table that claims 2 GB and holds 10 bytes.
+    write(os.path.join(out, "ar-forged-table-size.a"),
+          b"!<arch>\n" + ar_header(b"//", 2000000000) + b"0123456789")
     write(os.path.join(out, "ar-ref-without-table.a"), b"!<arch>\n" + ar_header(b"/7", 2) + b"hi")
 
 

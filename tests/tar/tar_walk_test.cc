@@ -12,6 +12,7 @@ namespace kestrel::test {
 namespace {
 
 const unsigned kNoLimit = 0xFFFFFFFFu;
+const std::string kUnwritten(4095, '#');
 
 // How the standard tools extract an archive into a folder ({a} the archive,
 // {d} the folder); lone members go to {d}/member.
@@ -211,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         // stay as they are.
         WalkCase{"ar-long-names.a", Oks(4), {"first_long_name.txt", "second_long_name.txt", "/9999", "/43"}},
         WalkCase{"ar-table-first-then-end.a", {RESULT_END_OF_ARCHIVE}, {}},
+        // The table grows with what arrives, not with what it claims.
+        WalkCase{"ar-forged-table-size.a", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {kUnwritten}},
         WalkCase{"ar-ref-without-table.a", Oks(1), {"/7"}},
         // No space in the header: the name is the 16-byte name field.
         WalkCase{"ar-no-space.a", {RESULT_OK, RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
