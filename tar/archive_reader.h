@@ -35,9 +35,9 @@ class CArchiveReader {
 
   // Skips the unread data and padding of the current entry.
   bool SkipCurrent();
-  // Copies the current entry's data into a new file at path (or, with no
-  // path, at the entry's name). False when the file cannot be created or
-  // written or the data ends early or is damaged; the file stays.
+  // Copies the current entry's data into a new file at path. False when
+  // the file cannot be created or written or the data ends early or is
+  // damaged (the file stays), and for a null path, which skips the entry.
   bool Extract(const char* path);
 
   const CEntryStatus& current() const { return current_; }

@@ -63,7 +63,13 @@ bool CArchiveReader::SkipCurrent() {
 }
 
 bool CArchiveReader::Extract(const char* path) {
-  const std::string output = path != nullptr ? path : current_.name;
+  // The entry's own name is never taken as a path: it comes from the
+  // archive and could point anywhere.
+  if (path == nullptr) {
+    SkipCurrent();
+    return false;
+  }
+  const std::string output = path;
   const int64_t size = current_.size;
   CEntryDataReader data;
   data.Attach(*this);

@@ -217,6 +217,12 @@ TEST(ArchiveReader, EntriesAsTheHeadersGiveThem) {
   ASSERT_TRUE(reader.NextEntry(entry));
   EXPECT_EQ(entry.name, "modedir/") << "directory type bits in the mode";
 
+  ASSERT_TRUE(reader.Open(Fixture("no-end-blocks.tar").c_str(), "rb", KIND_AUTO));
+  ASSERT_TRUE(reader.NextEntry(entry));
+  EXPECT_FALSE(reader.Extract(nullptr)) << "an entry's name is never a path";
+  ASSERT_TRUE(reader.NextEntry(entry));
+  EXPECT_EQ(entry.name, "two.txt") << "the refused entry was skipped";
+
   ASSERT_TRUE(reader.Open(Fixture("notes.txt.gz").c_str(), "rb", KIND_AUTO));
   ASSERT_TRUE(reader.NextEntry(entry));
   EXPECT_EQ(entry.block, 1);
