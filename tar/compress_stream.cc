@@ -20,6 +20,7 @@ constexpr int kFirstFreeCode = 257;
 constexpr int kLiteralCodes = 256;
 constexpr int kRefillThreshold = 64;
 constexpr int kInitialRingCapacity = 2;
+constexpr int kMaxLength = 0xFFFF;
 // Clearing wipes 256 bytes of the prefix table, which are the entries of
 // the literal codes: chains never follow those, so it changes nothing.
 constexpr size_t kClearedPrefixBytes = 256;
@@ -33,6 +34,9 @@ CCompressStream::CCompressStream()
     : CPackedStream(".z"), ring_(new uint8_t[kInitialRingCapacity]), ring_capacity_(kInitialRingCapacity) {
   std::memset(prefix_, 0, sizeof prefix_);
   std::memset(suffix_, 0, sizeof suffix_);
+  // A code no entry has set chains through its zero prefix to literal 0.
+  std::fill(length_, length_ + kLiteralCodes, uint16_t{1});
+  std::fill(length_ + kLiteralCodes, length_ + kTableSize, uint16_t{2});
   std::memset(input_, 0, sizeof input_);
 }
 
@@ -99,6 +103,24 @@ void CCompressStream::WriteRingWrapping(const uint8_t* bytes, int count) {
   ring_write_ = (ring_write_ + count) & (ring_capacity_ - 1);
 }
 
+[[gnu::always_inline]] inline bool CCompressStream::WriteStringDirect(int chain, int length, bool repeat, int* last_byte) {
+  int write = ring_write_;
+  if (write < ring_read_ || write + length >= ring_capacity_) return false;
+  uint8_t* out = ring_.get() + write + length;
+  if (repeat) *--out = static_cast<uint8_t>(*last_byte);
+  int code = chain;
+  for (int step = length - (repeat ? 2 : 1); step > 0; --step) {
+    if (code < kLiteralCodes) return false;
+    *--out = suffix_[code];
+    code = prefix_[code];
+  }
+  if (code >= kLiteralCodes) return false;
+  *--out = suffix_[code];
+  *last_byte = suffix_[code];
+  ring_write_ = write + length;
+  return true;
+}
+
 bool CCompressStream::Refill() {
   const int table_limit = 1 << max_bits_;
   for (;;) {
@@ -120,6 +142,7 @@ bool CCompressStream::Refill() {
     uint16_t* const prefix = prefix_;
     uint8_t* const suffix = suffix_;
     uint8_t* const stack = stack_;
+    uint16_t* const lengths = length_;
     enum class PassEnd { kInput, kWidthChange, kClear, kDataError } end = PassEnd::kInput;
 
     while (bit_limit > bit_pos) {
@@ -148,30 +171,38 @@ bool CCompressStream::Refill() {
         end = PassEnd::kDataError;
         break;
       }
-      // The string is built backwards from the stack's end, so it lies in
-      // order once complete.
-      int top = kStackSize;
-      if (code == next_code) {
+      // Each entry knows its string's length, so the string is normally
+      // written straight into the ring from its end.
+      const bool repeat = code == next_code;
+      const int chain = repeat ? prev_code : code;
+      const int length = lengths[chain] + (repeat ? 1 : 0);
+      if (!WriteStringDirect(chain, length, repeat, &last_byte)) {
+        // The stack path: for a ring without room behind its write index,
+        // and for a length that does not match the chain, which only a
+        // damaged stream with entries left from before a clear can cause.
+        // The string is built backwards from the stack's end.
+        int top = kStackSize;
+        if (repeat) {
+          stack[--top] = static_cast<uint8_t>(last_byte);
+          code = prev_code;
+        }
+        while (code >= kLiteralCodes && top > 1) {
+          stack[--top] = suffix[code];
+          code = prefix[code];
+        }
+        if (code >= kLiteralCodes) {
+          end = PassEnd::kDataError;
+          break;
+        }
+        last_byte = suffix[code];
         stack[--top] = static_cast<uint8_t>(last_byte);
-        code = prev_code;
+        WriteRing(stack + top, kStackSize - top);
       }
-      while (code >= kLiteralCodes) {
-        // Only a damaged stream, with entries left from before a clear,
-        // can chain this far.
-        if (top == 1) break;
-        stack[--top] = suffix[code];
-        code = prefix[code];
-      }
-      if (code >= kLiteralCodes) {
-        end = PassEnd::kDataError;
-        break;
-      }
-      last_byte = suffix[code];
-      stack[--top] = static_cast<uint8_t>(last_byte);
-      WriteRing(stack + top, kStackSize - top);
       if (next_code < table_limit) {
         prefix[next_code] = static_cast<uint16_t>(prev_code);
         suffix[next_code] = static_cast<uint8_t>(last_byte);
+        // Saturates; a saturated length never matches and takes the stack.
+        lengths[next_code] = static_cast<uint16_t>(std::min(lengths[prev_code] + 1, kMaxLength));
         ++next_code;
       }
       prev_code = incode;

@@ -55,6 +55,11 @@ class CCompressStream : public CPackedStream {
     WriteRingWrapping(bytes, count);
   }
   void WriteRingWrapping(const uint8_t* bytes, int count);
+  // Writes the string of chain (with last_byte behind it when repeat) into
+  // the ring in one piece, from its end. False, writing nothing the ring
+  // keeps, when there is no room behind the write index or length does not
+  // match the chain.
+  bool WriteStringDirect(int chain, int length, bool repeat, int* last_byte);
   // Drops the input before bitPos and, when little is left, reads more.
   void DiscardAndFill();
   void ClearPrefixes();
@@ -63,6 +68,8 @@ class CCompressStream : public CPackedStream {
   int max_bits_ = 0;
   uint16_t prefix_[kTableSize];
   uint8_t suffix_[kTableSize];
+  // For each code: the length of its string.
+  uint16_t length_[kTableSize];
   uint8_t stack_[kStackSize];
   // Three bytes beyond the buffer let a code be fetched with one 24-bit
   // load; the bits they add are masked off.
