@@ -1,0 +1,47 @@
+// Buffered files for the streams and the extraction. System calls are dear
+// and archives are read and written in long runs, so every file gets a
+// large buffer of its own (the C library ignores a size given without one).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+namespace kestrel::tar {
+
+constexpr size_t kFileBufferSize = 256 * 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+inline FileHandle OpenFile(const char* path, const char* mode) { return FileHandle(std::fopen(path, mode)); }
+
+// A file with a buffer that outlives it: declare the buffer first, so it is
+// released after the file is closed.
+class BufferedFile {
+ public:
+  bool Open(const char* path, const char* mode) {
+    Close();
+    file_ = std::fopen(path, mode);
+    if (file_ == nullptr) return false;
+    if (!buffer_) buffer_.reset(new (std::nothrow) char[kFileBufferSize]);
+    if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
+    return true;
+  }
+  // False when buffered data could not be written.
+  bool Close() {
+    if (file_ == nullptr) return true;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
+  ~BufferedFile() { Close(); }
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace kestrel::tar

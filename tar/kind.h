@@ -1,0 +1,36 @@
+// Kind codes: one number names both the compression layer and the
+// container. Streams report the four compression kinds (0, 4, 5, 7);
+// detection turns them into container kinds. cpio and ar codes are their
+// base plus the compression kind; the tar codes follow no such sum.
+#pragma once
+
+namespace kestrel::tar {
+
+constexpr int KIND_AUTO = -1;
+constexpr int KIND_RAW = 0;
+constexpr int KIND_TAR = 1;
+constexpr int KIND_TAR_GZIP = 2;
+constexpr int KIND_TAR_COMPRESS = 3;
+constexpr int KIND_GZIP = 4;
+constexpr int KIND_COMPRESS = 5;
+constexpr int KIND_TAR_BZIP2 = 6;
+constexpr int KIND_BZIP2 = 7;
+constexpr int KIND_CPIO = 32;
+constexpr int KIND_CPIO_GZIP = 36;
+constexpr int KIND_CPIO_COMPRESS = 37;
+constexpr int KIND_CPIO_BZIP2 = 39;
+constexpr int KIND_AR = 48;
+constexpr int KIND_AR_GZIP = 52;
+constexpr int KIND_AR_COMPRESS = 53;
+constexpr int KIND_AR_BZIP2 = 55;
+
+constexpr int kCpioKindBase = KIND_CPIO;
+constexpr int kArKindBase = KIND_AR;
+
+enum class Container { kNone, kTar, kCpio, kAr, kSingleMember };
+
+// The container a kind code names; kNone for codes outside the table and
+// for KIND_RAW.
+Container ContainerOf(int kind);
+
+}  // namespace kestrel::tar

@@ -1,0 +1,165 @@
+// The tar branch of CArchiveReader::NextEntry.
+#include "tar/tar_header.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/path_separator.h"
+#include "tar/archive_reader.h"
+#include "tar/numeric_field.h"
+#include "tar/tar_exception.h"
+
+namespace kestrel::tar {
+namespace {
+
+constexpr size_t kNameOffset = 0;
+constexpr size_t kNameSize = 100;
+constexpr size_t kModeOffset = 100;
+constexpr size_t kUidOffset = 108;
+constexpr size_t kGidOffset = 116;
+constexpr size_t kSizeOffset = 124;
+constexpr size_t kSizeFieldSize = 12;
+constexpr size_t kMtimeOffset = 136;
+constexpr size_t kChecksumOffset = 148;
+constexpr size_t kChecksumSize = 8;
+constexpr size_t kTypeOffset = 156;
+constexpr size_t kLinkNameOffset = 157;
+constexpr size_t kLinkNameSize = 100;
+constexpr size_t kMagicOffset = 257;
+constexpr size_t kUserNameOffset = 265;
+constexpr size_t kGroupNameOffset = 297;
+constexpr size_t kDevMajorOffset = 329;
+constexpr size_t kDevMinorOffset = 337;
+// GNU layout of what ustar calls the name prefix.
+constexpr size_t kAtimeOffset = 345;
+constexpr size_t kCtimeOffset = 357;
+constexpr size_t kVolumeOffsetOffset = 369;
+
+constexpr char kTypeHardLink = '1';
+constexpr char kTypeDirectory = '5';
+constexpr char kTypeGnuLongName = 'L';
+constexpr int kSpace = ' ';
+constexpr size_t kLongNameCapacity = 2000;
+
+// The field at offset as strtol reads it, running on to the header's end
+// at most.
+int32_t HeaderNumber(const unsigned char* header, size_t offset, int base) {
+  return ParseLong(reinterpret_cast<const char*>(header) + offset, kTarBlockSize - offset, base);
+}
+
+std::string FieldText(const unsigned char* header, size_t offset, size_t size) {
+  const char* text = reinterpret_cast<const char*>(header) + offset;
+  return std::string(text, strnlen(text, size));
+}
+
+void CopyFieldZeroFilled(char* destination, size_t capacity, const unsigned char* header, size_t offset) {
+  const size_t length = strnlen(reinterpret_cast<const char*>(header) + offset, capacity);
+  std::memset(destination, 0, capacity);
+  std::memcpy(destination, header + offset, length);
+}
+
+bool AllZero(const unsigned char* block) {
+  return std::all_of(block, block + kTarBlockSize, [](unsigned char c) { return c == 0; });
+}
+
+struct HeaderMessages {
+  const char* short_read;
+  const char* bad_checksum;
+};
+constexpr HeaderMessages kPlainHeader = {"can't read tar header", "tar header checksum error."};
+constexpr HeaderMessages kAfterLongName = {"can't read tar header(LongLink)",
+                                           "tar header checksum error.(LongLink)"};
+
+}  // namespace
+
+bool TarChecksumMatches(const unsigned char* header) {
+  long sum = 0;
+  for (size_t i = 0; i < kTarBlockSize; ++i) {
+    const bool in_field = i >= kChecksumOffset && i < kChecksumOffset + kChecksumSize;
+    sum += in_field ? kSpace : header[i];
+  }
+  return sum == HeaderNumber(header, kChecksumOffset, 8);
+}
+
+int64_t ScanTarSize(const unsigned char* header) {
+  int64_t size = 0;
+  for (size_t i = kSizeOffset; i < kSizeOffset + kSizeFieldSize; ++i) {
+    if (header[i] >= '0' && header[i] <= '9') size = size * 8 + (header[i] - '0');
+  }
+  return size;
+}
+
+namespace {
+
+// Reads one header block: false at the end of the archive (no bytes, or a
+// zero block); throws on a short read or a bad checksum.
+bool ReadHeaderBlock(CPackedStream& stream, unsigned char* header, const HeaderMessages& messages) {
+  const int got = stream.Read(header, static_cast<int>(kTarBlockSize));
+  if (got == 0) return false;
+  if (got != static_cast<int>(kTarBlockSize)) throw CTar32Exception(messages.short_read, TARERR_HEADER_READ);
+  if (AllZero(header)) return false;
+  if (!TarChecksumMatches(header)) throw CTar32Exception(messages.bad_checksum, TARERR_HEADER_CHECK);
+  return true;
+}
+
+}  // namespace
+
+bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
+  unsigned char header[kTarBlockSize];
+  if (!ReadHeaderBlock(*stream_, header, kPlainHeader)) return false;
+  entry.name = FieldText(header, kNameOffset, kNameSize);
+  entry.size = ScanTarSize(header);
+  if (header[kTypeOffset] == kTypeHardLink) entry.size = 0;
+  entry.block = static_cast<int32_t>(kTarBlockSize);
+
+  if (header[kTypeOffset] == kTypeGnuLongName) {
+    // The record is read whole in blocks; a name longer than the buffer is
+    // cut, the rest of the record read and dropped.
+    char long_name[kLongNameCapacity] = {};
+    const int64_t record = ((entry.size - 1) / static_cast<int64_t>(kTarBlockSize) + 1) *
+                           static_cast<int64_t>(kTarBlockSize);
+    int64_t delivered = 0;
+    unsigned char block[kTarBlockSize];
+    while (delivered < record) {
+      const int got = stream_->Read(block, static_cast<int>(kTarBlockSize));
+      if (got <= 0) break;
+      if (static_cast<size_t>(delivered) < kLongNameCapacity) {
+        const size_t room = kLongNameCapacity - static_cast<size_t>(delivered);
+        std::memcpy(long_name + delivered, block, std::min(room, static_cast<size_t>(got)));
+      }
+      delivered += got;
+      if (got < static_cast<int>(kTarBlockSize)) break;
+    }
+    if (delivered == 0) throw CTar32Exception("can't get filename(LongLink)", TARERR_HEADER_READ);
+    long_name[std::min<int64_t>(entry.size, kLongNameCapacity - 1)] = '\0';
+
+    if (!ReadHeaderBlock(*stream_, header, kAfterLongName)) return false;
+    entry.name = long_name;
+    entry.size = HeaderNumber(header, kSizeOffset, 8);
+  }
+
+  entry.mode = HeaderNumber(header, kModeOffset, 8);
+  entry.uid = HeaderNumber(header, kUidOffset, 8);
+  entry.gid = HeaderNumber(header, kGidOffset, 8);
+  entry.mtime = HeaderNumber(header, kMtimeOffset, 8);
+  entry.chksum = HeaderNumber(header, kChecksumOffset, 8);
+  entry.devmajor = HeaderNumber(header, kDevMajorOffset, 8);
+  entry.devminor = HeaderNumber(header, kDevMinorOffset, 8);
+  entry.atime = HeaderNumber(header, kAtimeOffset, 8);
+  entry.ctime = HeaderNumber(header, kCtimeOffset, 8);
+  entry.offset = HeaderNumber(header, kVolumeOffsetOffset, 8);
+  entry.typeflag = static_cast<signed char>(header[kTypeOffset]);
+  entry.linkname = FieldText(header, kLinkNameOffset, kLinkNameSize);
+  CopyFieldZeroFilled(entry.magic, sizeof entry.magic, header, kMagicOffset);
+  CopyFieldZeroFilled(entry.userName, sizeof entry.userName, header, kUserNameOffset);
+  CopyFieldZeroFilled(entry.groupName, sizeof entry.groupName, header, kGroupNameOffset);
+
+  if (entry.typeflag == kTypeDirectory) entry.mode = (entry.mode & ~kFileTypeMask) | kDirectoryType;
+  if (entry.IsDirectoryMode()) {
+    const char* separator = platform::LastPathSeparator(entry.name.data(), entry.name.size());
+    if (separator == nullptr || separator != entry.name.data() + entry.name.size() - 1) entry.name += '/';
+  }
+  return true;
+}
+
+}  // namespace kestrel::tar

@@ -1,0 +1,136 @@
+// The TAR call sequence: temporary names and paths, what a refusal or a
+// failed extraction leaves, the end, and what the open refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+const unsigned kNoLimit = 0xFFFFFFFFu;
+const std::string kUnwrittenName(4095, '#');
+
+unsigned long CounterOf(const std::string& temp_name) {
+  EXPECT_EQ(temp_name.rfind("tar", 0), 0u) << temp_name;
+  return std::stoul(temp_name.substr(3));
+}
+
+class TarCalls : public testing::Test {
+ protected:
+  KESTREL_HANDLE Open(const std::string& fixture, const std::string& temp_dir, unsigned limit = kNoLimit) {
+    temp_dir_ = temp_dir;
+    handle_ = TAR_OpenArchive(Fixture(fixture).c_str(), temp_dir_.c_str(), limit);
+    return handle_;
+  }
+  void TearDown() override {
+    if (handle_ != nullptr) {
+      EXPECT_TRUE(TAR_CloseArchive(handle_));
+    }
+  }
+  ScratchDir temp_;
+  std::string temp_dir_;
+  KESTREL_HANDLE handle_ = nullptr;
+};
+
+TEST_F(TarCalls, DirectoriesArePassedOverAndTheEndRepeats) {
+  ASSERT_NE(Open("dir-and-file.tar", temp_.path()), nullptr);
+  Walker walker(kTarExports, handle_, temp_.path());
+  const Step step = walker.First();
+  EXPECT_EQ(step.code, RESULT_OK);
+  EXPECT_EQ(step.entry, "d/f");
+  EXPECT_EQ(step.data, "four");
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+}
+
+TEST_F(TarCalls, RefusalUsesNoNameButFailedExtractionDoesAndLeavesItsFile) {
+  ASSERT_NE(Open("limit.tar", temp_.path(), 1000), nullptr);
+  Walker walker(kTarExports, handle_, temp_.path());
+  const unsigned long first = CounterOf(walker.First().temp);
+  const Step refused = walker.Next();
+  EXPECT_EQ(refused.code, RESULT_TOO_LARGE);
+  EXPECT_EQ(refused.entry, kUnwrittenName);
+  EXPECT_EQ(refused.temp.find_first_not_of('#'), std::string::npos);
+  EXPECT_EQ(CounterOf(walker.Next().temp), first + 1);
+  EXPECT_TRUE(TAR_CloseArchive(handle_));
+
+  // 10000 bytes recorded, 6000 present: the partial file stays.
+  ASSERT_NE(Open("short-entry.tar", temp_.path()), nullptr);
+  const Step failed = Walker(kTarExports, handle_, temp_.path()).First();
+  EXPECT_EQ(failed.code, RESULT_FAILURE);
+  EXPECT_EQ(failed.entry, "short.bin");
+  EXPECT_EQ(CounterOf(failed.temp), first + 2);
+  ASSERT_TRUE(failed.has_file);
+  EXPECT_EQ(failed.data, std::string(6000, 's'));
+}
+
+TEST_F(TarCalls, AfterTheCpioTrailerTheZeroPaddingIsABadHeader) {
+  ASSERT_NE(Open("newc.cpio", temp_.path()), nullptr);
+  Walker walker(kTarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_OK);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(walker.Next().code, RESULT_OK);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(walker.Next().code, RESULT_CRC_ERROR);
+}
+
+TEST_F(TarCalls, AnotherFirstCallGoesOnWithoutSkippingData) {
+  ASSERT_NE(Open("gnu.tar", temp_.path()), nullptr);
+  Walker walker(kTarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().entry, "docs/readme.txt");
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.entry, "empty.txt");
+  const Step next = walker.Next();
+  EXPECT_EQ(next.entry, "block512.bin");
+  EXPECT_EQ(next.data.size(), 512u);
+  EXPECT_EQ(walker.Next().entry, "block1024.bin");
+}
+
+TEST_F(TarCalls, TemporaryDirectoryTooLongMissingOrEndingInASeparator) {
+  const std::string too_long(4091, 'd');  // 4091 + "/" + "tarN.tmp" passes 4095
+  ASSERT_NE(Open("no-end-blocks.tar", too_long), nullptr);
+  Walker walker(kTarExports, handle_, too_long);
+  const Step step = walker.First();
+  EXPECT_EQ(step.code, RESULT_FAILURE);
+  EXPECT_EQ(step.entry, "one.txt");
+  EXPECT_EQ(walker.Next().entry, "two.txt") << "the walk goes on behind the refusal";
+  EXPECT_TRUE(TAR_CloseArchive(handle_));
+
+  // The temporary path's missing directories are made first.
+  // A backslash is no separator in this system's paths.
+  const std::string missing = temp_ / "made\\on/demand";
+  ASSERT_NE(Open("dir-and-file.tar", missing), nullptr);
+  const Step made = Walker(kTarExports, handle_, missing).First();
+  EXPECT_EQ(made.code, RESULT_OK);
+  EXPECT_EQ(made.data, "four");
+  EXPECT_FALSE(FileExists(temp_ / "made")) << "only directories along the path are made";
+  EXPECT_TRUE(TAR_CloseArchive(handle_));
+
+  const std::string trailing = temp_.path() + "/";
+  ASSERT_NE(Open("dir-and-file.tar", trailing), nullptr);
+  const Step doubled = Walker(kTarExports, handle_, temp_.path()).First();
+  EXPECT_EQ(doubled.code, RESULT_OK);
+  EXPECT_EQ(doubled.data, "four");
+}
+
+TEST(TarOpen, RefusesWhatIsNoArchiveOfTheFamily) {
+  ScratchDir temp;
+  WriteFile(temp / "empty", "");
+  for (const std::string& path : {Fixture("plain-text.txt"), Fixture("sample-xz.rpm"), Fixture("seventeen-bits.Z"),
+                                  temp / "missing.tar", temp / "empty", temp.path()}) {
+    KESTREL_HANDLE handle = TAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit);
+    EXPECT_EQ(handle, nullptr) << path;
+    if (handle != nullptr) TAR_CloseArchive(handle);
+  }
+  EXPECT_TRUE(TAR_CloseArchive(nullptr));
+  char entry[4096];
+  char temp_name[22];
+  EXPECT_EQ(TAR_GetFirstFile(nullptr, entry, temp_name), RESULT_FAILURE);
+  EXPECT_EQ(TAR_GetNextFile(nullptr, entry, temp_name), RESULT_FAILURE);
+}
+
+}  // namespace
+}  // namespace kestrel::test

@@ -1,0 +1,224 @@
+// Whole walks over archives made by tar, cpio, ar, gzip, bzip2, compress
+// and rpmbuild: result codes, names, and every extracted file against the
+// tools' own extraction.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+const unsigned kNoLimit = 0xFFFFFFFFu;
+const std::string kUnwritten(4095, '#');
+
+// How the standard tools extract an archive into a folder ({a} the archive,
+// {d} the folder); lone members go to {d}/member.
+const char* const kTarTool = "tar -xf {a} -C {d}";
+const char* const kCpioTool = "cd {d} && cpio -idm --quiet < {a}";
+const char* const kCpioGzipTool = "cd {d} && gzip -dc {a} | cpio -idm --quiet";
+const char* const kCpioBzip2Tool = "cd {d} && bzip2 -dc {a} | cpio -idm --quiet";
+const char* const kCpioCompressTool = "cd {d} && compress -dc < {a} | cpio -idm --quiet";
+const char* const kArTool = "cd {d} && ar x {a}";
+const char* const kArGzipTool = "cd {d} && gzip -dc {a} > x.a && ar x x.a && rm x.a";
+const char* const kArBzip2Tool = "cd {d} && bzip2 -dc {a} > x.a && ar x x.a && rm x.a";
+const char* const kArCompressTool = "cd {d} && compress -dc < {a} > x.a && ar x x.a && rm x.a";
+const char* const kRpmTool = "cd {d} && rpm2cpio {a} | cpio -idm --quiet";
+const char* const kGunzip = "gzip -dc {a} > {d}/member";
+const char* const kBunzip2 = "bzip2 -dc {a} > {d}/member";
+const char* const kUncompress = "compress -dc < {a} > {d}/member";
+
+struct WalkCase {
+  std::string archive;
+  std::vector<int> codes;
+  std::vector<std::string> entries;  // entry-name buffer per non-final step
+  const char* tool = nullptr;        // extracts the expected data; none: data not compared
+  const char* tool_archive = nullptr;  // what the tool extracts, when not the archive itself
+  unsigned limit = kNoLimit;
+  // Entries the tool does not extract as we do: pax and symbol-table
+  // members, hard links (delivered empty).
+  std::set<std::string> not_compared = {};
+};
+
+void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+std::string ToolPath(const std::string& folder, const std::string& entry) {
+  if (entry.rfind("./", 0) == 0) return folder + "/" + entry.substr(2);
+  return folder + "/" + entry;
+}
+
+std::vector<int> Oks(size_t count) {
+  std::vector<int> codes(count, RESULT_OK);
+  codes.push_back(RESULT_END_OF_ARCHIVE);
+  return codes;
+}
+
+const std::string kLongFile = "long-" + std::string(120, 'd') + "/" + std::string(130, 'f') + ".txt";
+const std::vector<std::string> kUstarEntries = {"docs/readme.txt", "empty.txt",   "block512.bin", "block1024.bin",
+                                                "odd1000.bin",     "data.bin",    "hardlink.bin"};
+std::vector<std::string> GnuEntries() {
+  std::vector<std::string> entries = kUstarEntries;
+  entries.push_back(kLongFile);
+  return entries;
+}
+const std::vector<std::string> kCpioEntries = {"a", "b", "c", "sub/inner.txt"};
+const std::vector<std::string> kArEntries = {"root0", "hello.o", "a_rather_long_member_name.o",
+                                             "another_long_member_name.o", "odd.txt"};
+
+class TarWalkTest : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
+  const WalkCase& c = GetParam();
+  ScratchDir temp;
+  ScratchDir expected;
+  if (c.tool != nullptr) {
+    const std::string source = Fixture(c.tool_archive != nullptr ? std::string(c.tool_archive) : c.archive);
+    test::Run(Replace(Replace(c.tool, "{a}", Quoted(source)), "{d}", Quoted(expected.path())));
+  }
+  const WalkResult walk = WalkArchive(kTarExports, Fixture(c.archive), temp.path(), c.limit);
+  ASSERT_TRUE(walk.opened);
+  EXPECT_EQ(Codes(walk), c.codes);
+  for (size_t i = 0; i + 1 < walk.steps.size() && i < c.entries.size(); ++i) {
+    const Step& step = walk.steps[i];
+    EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
+    if (step.code != RESULT_OK || c.tool == nullptr || c.not_compared.count(step.entry) != 0) continue;
+    const bool lone = std::string(c.tool).find("/member") != std::string::npos;
+    const std::string tool_file = lone ? expected / "member" : ToolPath(expected.path(), step.entry);
+    ASSERT_TRUE(FileExists(tool_file)) << step.entry;
+    EXPECT_TRUE(step.data == ReadFile(tool_file)) << step.entry << ": " << step.data.size() << " bytes";
+  }
+  EXPECT_TRUE(walk.closed);
+  EXPECT_TRUE(temp.Files().empty());
+}
+
+std::vector<WalkCase> ContainerCases() {
+  const std::set<std::string> hard_link = {"hardlink.bin"};
+  std::vector<WalkCase> cases;
+  for (const char* archive : {"gnu.tar", "gnu.tar.gz", "gnu.tar.bz2", "gnu.tar.Z", "gnu-b10.tar.Z", "gnu-b11.tar.Z",
+                              "gnu-b12.tar.Z", "gnu-b13.tar.Z", "gnu-b14.tar.Z", "gnu-b15.tar.Z", "gnu-b16.tar.Z",
+                              "ref-b9.tar.Z", "ref-no-block-mode.tar.Z", "ref-clear.tar.Z"}) {
+    cases.push_back({archive, Oks(8), GnuEntries(), kTarTool, "gnu.tar", kNoLimit, hard_link});
+  }
+  for (const char* archive : {"ustar.tar", "ustar.tar.gz", "ustar.tar.bz2", "ustar.tar.Z"}) {
+    cases.push_back({archive, Oks(7), kUstarEntries, kTarTool, "ustar.tar", kNoLimit, hard_link});
+  }
+  const std::vector<std::string> pax_entries = {"./PaxHeaders/docs", "docs/PaxHeaders/readme.txt", "docs/readme.txt"};
+  for (const char* archive : {"pax.tar", "pax.tar.gz", "pax.tar.bz2", "pax.tar.Z"}) {
+    cases.push_back({archive, Oks(18), pax_entries, kTarTool, "pax.tar", kNoLimit,
+                     {"./PaxHeaders/docs", "docs/PaxHeaders/readme.txt"}});
+  }
+  for (const char* format : {"newc", "crc"}) {
+    const std::string base = std::string(format) + ".cpio";
+    const char* tools[] = {kCpioTool, kCpioGzipTool, kCpioBzip2Tool, kCpioCompressTool};
+    const char* suffixes[] = {"", ".gz", ".bz2", ".Z"};
+    for (int i = 0; i < 4; ++i) {
+      cases.push_back({base + suffixes[i], Oks(4), kCpioEntries, tools[i]});
+    }
+  }
+  cases.push_back({"gnu.a", Oks(5), kArEntries, kArTool, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kArGzipTool, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kArBzip2Tool, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kArCompressTool, nullptr, kNoLimit, {"root0"}});
+  // Refused entries are skipped in every stream.
+  const std::vector<int> limited = {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK,
+                                    RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE};
+  for (const char* archive : {"gnu.tar.gz", "gnu.tar.bz2", "gnu.tar.Z"}) {
+    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kTarTool, "gnu.tar",
+                     1000});
+  }
+  cases.push_back({"sample-gzip.rpm", Oks(2), {"./opt/kestrel/one.txt", "./opt/kestrel/sub/two.bin"}, kRpmTool});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, TarWalkTest, testing::ValuesIn(ContainerCases()));
+
+INSTANTIATE_TEST_SUITE_P(
+    LoneMembers, TarWalkTest,
+    testing::Values(
+        WalkCase{"notes.txt.gz", Oks(1), {"notes.txt"}, kGunzip},
+        WalkCase{"renamed.gz", Oks(1), {"data.bin"}, kGunzip},
+        WalkCase{"REPORT.TXT.GZ", Oks(1), {"REPORT.TXT"}, kGunzip},
+        // The header-CRC flag stops the header parse: no stored name.
+        WalkCase{"header-crc.gz", Oks(1), {"header-crc"}, kGunzip},
+        // The trailer counts the last member only; all members come out.
+        WalkCase{"two-members.gz", Oks(1), {"two-members"}, kGunzip},
+        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2},
+        WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kBunzip2},
+        WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress},
+        WalkCase{"header-only.Z", Oks(1), {"header-only"}, kUncompress},
+        // Sizes the stream does not record pass any limit; gzip's does not.
+        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2, nullptr, 0},
+        WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress, nullptr, 0},
+        WalkCase{"notes.txt.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {std::string(4095, '#')}, nullptr, nullptr, 0}));
+
+const std::string kHugeName = [] {
+  std::string name;
+  for (int i = 0; i < 11; ++i) name += std::string(200, 'h') + "/";
+  return name + "end.txt";
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgesAndDamage, TarWalkTest,
+    testing::Values(
+        WalkCase{"dir-and-file.tar", Oks(1), {"d/f"}, kTarTool},
+        WalkCase{"limit.tar",
+                 {RESULT_OK, RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"limit/exact.bin", std::string(4095, '#'), "limit/small.bin"},
+                 kTarTool,
+                 nullptr,
+                 1000},
+        WalkCase{"limit.tar", {RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE},
+                 {}, nullptr, nullptr, 0},
+        // A long name beyond the record buffer is cut; the data is intact.
+        WalkCase{"huge-name.tar", Oks(1), {kHugeName.substr(0, 1999)}, nullptr},
+        WalkCase{"long-name-300.tar", Oks(1), {std::string(300, 'L')}},
+        WalkCase{"long-name-then-zero.tar", {RESULT_END_OF_ARCHIVE}, {}},
+        // "00000001750", " 0000001750", "0000000009 "; a hard link's size is
+        // 0; directory type bits in the mode make a directory.
+        WalkCase{"size-fields.tar", Oks(5), {"octal.bin", "blank.bin", "nine.bin", "hardlink.bin", "after.txt"}},
+        WalkCase{"no-end-blocks.tar", Oks(4), {"one.txt", "two.txt", "three.txt", "four.txt"}},
+        // After the bad header its data block is taken as the next header.
+        WalkCase{"bad-checksum-third.tar",
+                 {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"one.txt", "two.txt", std::string(4095, '#'), std::string(4095, '#'), "four.txt"}},
+        WalkCase{"truncated-header.tar", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt"}},
+        WalkCase{"short-entry.tar", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"short.bin"}},
+        WalkCase{"truncated.tar.gz", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
+                                      RESULT_END_OF_ARCHIVE}, {}},
+        // bzip2 decodes whole blocks: a cut single-block file yields
+        // nothing, not even the first tar header, and is taken for a lone
+        // member.
+        WalkCase{"truncated.tar.bz2", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"truncated.tar"}},
+        WalkCase{"truncated.tar.Z", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
+                                     RESULT_END_OF_ARCHIVE}, {}},
+        // The compress tool's -b9 and -C output is refused by its own
+        // decompressor too.
+        WalkCase{"gnu-b9.tar.Z", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"gnu-b9.tar"}},
+        WalkCase{"tool-no-block-mode.tar.Z", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"tool-no-block-mode.tar"}},
+        WalkCase{"bad-code.Z", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"bad-code"}},
+        WalkCase{"cpio-dir-slash.cpio", Oks(1), {"x"}},
+        // A name size of 1000 ends the archive like a trailer.
+        WalkCase{"cpio-name-1000.cpio", Oks(1), {"first"}},
+        // Names end at "/" and a line feed; references outside the table
+        // stay as they are.
+        WalkCase{"ar-long-names.a", Oks(4), {"first_long_name.txt", "second_long_name.txt", "/9999", "/43"}},
+        WalkCase{"ar-table-first-then-end.a", {RESULT_END_OF_ARCHIVE}, {}},
+        // The table grows with what arrives, not with what it claims.
+        WalkCase{"ar-forged-table-size.a", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {kUnwritten}},
+        WalkCase{"ar-ref-without-table.a", Oks(1), {"/7"}},
+        // No space in the header: the name is the 16-byte name field.
+        WalkCase{"ar-no-space.a", {RESULT_OK, RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
+                 {"ok.txt", std::string(16, 'N')}},
+        WalkCase{"ar-5000-name.a", Oks(1), {std::string(4095, 'n')}}));
+
+}  // namespace
+}  // namespace kestrel::test
