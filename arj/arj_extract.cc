@@ -71,6 +71,9 @@ void PositionAtResumeOffset(std::FILE* file, uint32_t offset, bool text) {
 // passed over instead.
 bool OpenNewOutput(ArjEngineState& engine, const char* path) {
   const ArjHeader& h = engine.header;
+  // A split entry whose continuation never came is given up.
+  engine.keptOutput.reset();
+  engine.buffers.continuedName[0] = '\0';
   const platform::PathInfo existing = platform::ExaminePath(path);
   if (existing.kind == platform::PathKind::kNotExaminable ||
       (existing.kind == platform::PathKind::kFile && existing.size > kLargestExistingFile)) {
