@@ -21,13 +21,14 @@ namespace kestrel::arj {
 namespace {
 
 constexpr uint8_t kTypeNotExtractedBits = 0x07;  // text, directories, labels, special files
+constexpr ArjException kNone{};
 
-[[noreturn]] void Throw(int code) { throw ArjException{0, code}; }
+ArjException Raise(int code) { return ArjException{0, code}; }
 
-// Throws the operation's first recorded error, else the step's own code.
-[[noreturn]] void Fail(int defaultCode) {
+// The operation's first recorded error, else the step's own code.
+ArjException Fail(int defaultCode) {
   const int recorded = Engine().callError;
-  Throw(recorded != ARJ_ERR_NONE ? recorded : defaultCode);
+  return Raise(recorded != ARJ_ERR_NONE ? recorded : defaultCode);
 }
 
 // Every operation clears the recorded error and points the engine at the
@@ -39,18 +40,19 @@ void BeginOperation(ArjHandle& handle) {
   engine.archive = handle.archive.get();
 }
 
-void RewindArchive(ArjHandle& handle) {
+ArjException RewindArchive(ArjHandle& handle) {
   BeginOperation(handle);
-  if (!handle.archive) Throw(ARJ_ERR_GENERAL);  // a volume failed to open: nothing to rewind
+  if (!handle.archive) return Raise(ARJ_ERR_GENERAL);  // a volume failed to open: nothing to rewind
   std::fseek(handle.archive.get(), 0, SEEK_SET);
-  if (!ReadArjHeader(true, handle.archive.get())) Fail(ARJ_ERR_NOT_ARJ);
+  if (!ReadArjHeader(true, handle.archive.get())) return Fail(ARJ_ERR_NOT_ARJ);
+  return kNone;
 }
 
 // Gives up a split entry whose next part cannot be had: its file goes.
-[[noreturn]] void AbandonSplitEntry(const char* tempPath, int code) {
+ArjException AbandonSplitEntry(const char* tempPath, int code) {
   CloseEngineOutputs();
   std::remove(tempPath);
-  Throw(code);
+  return Raise(code);
 }
 
 bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
@@ -59,43 +61,43 @@ bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
 }
 
 // Reads local headers until one to extract; passes over the others.
-void FindNextEntry(ArjHandle& handle) {
+ArjException FindNextEntry(ArjHandle& handle) {
   ArjEngineState& engine = Engine();
   for (;;) {
-    if (!ReadArjHeader(false, handle.archive.get())) Fail(ARJ_STATUS_END);
+    if (!ReadArjHeader(false, handle.archive.get())) return Fail(ARJ_STATUS_END);
     const ArjHeader& h = engine.header;
-    if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return;
+    if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return kNone;
     SkipEntryData();
   }
 }
 
 // Follows a split entry through the following volumes until its last part.
-void ExtractFollowingParts(ArjHandle& handle, const char* tempPath) {
+ArjException ExtractFollowingParts(ArjHandle& handle, const char* tempPath) {
   ArjEngineState& engine = Engine();
   handle.stopped = true;
   for (;;) {
-    if (!NextVolumeName(handle.archivePath)) AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
+    if (!NextVolumeName(handle.archivePath)) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
     engine.archive = nullptr;
     handle.archive.reset(std::fopen(handle.archivePath, "rb"));
-    if (!handle.archive) AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
+    if (!handle.archive) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
     engine.archive = handle.archive.get();
-    if (!ReadArjHeader(true, engine.archive)) Fail(ARJ_ERR_NOT_ARJ);
-    if (!ReadArjHeader(false, engine.archive)) Fail(ARJ_ERR_GENERAL);
+    if (!ReadArjHeader(true, engine.archive)) return Fail(ARJ_ERR_NOT_ARJ);
+    if (!ReadArjHeader(false, engine.archive)) return Fail(ARJ_ERR_GENERAL);
     // The size limit holds for the whole entry, not for its first part only.
     const off_t written = engine.keptOutput ? ftello(engine.keptOutput.get()) : 0;
     if (ExceedsLimit(handle, written < 0 ? 0 : static_cast<uint64_t>(written))) {
-      AbandonSplitEntry(tempPath, ARJ_STATUS_TOO_LARGE);
+      return AbandonSplitEntry(tempPath, ARJ_STATUS_TOO_LARGE);
     }
-    if (!ExtractEntry(tempPath)) Fail(ARJ_ERR_GENERAL);
-    if (!engine.header.split) return;
+    if (!ExtractEntry(tempPath)) return Fail(ARJ_ERR_GENERAL);
+    if (!engine.header.split) return kNone;
   }
 }
 
-void ExtractNext(ArjHandle& handle, char* entryName, char* tempName) {
+ArjException ExtractNext(ArjHandle& handle, char* entryName, char* tempName) {
   BeginOperation(handle);
-  if (handle.stopped) Throw(ARJ_STATUS_END);
+  if (handle.stopped) return Raise(ARJ_STATUS_END);
+  if (const ArjException raised = FindNextEntry(handle)) return raised;
   ArjEngineState& engine = Engine();
-  FindNextEntry(handle);
   const ArjHeader& h = engine.header;
 
   const char* name = NextTempName(Family::kArj);
@@ -105,35 +107,39 @@ void ExtractNext(ArjHandle& handle, char* entryName, char* tempName) {
   char tempPath[kPathCapacity];
   if (!JoinTempPath(handle.tempDir, name, tempPath, sizeof tempPath)) {
     SkipEntryData();
-    Throw(ARJ_ERR_GENERAL);
+    return Raise(ARJ_ERR_GENERAL);
   }
 
   if (h.garbled) {
     SkipEntryData();
-    Throw(ARJ_STATUS_GARBLED);
+    return Raise(ARJ_STATUS_GARBLED);
   }
   // A resume offset puts that many bytes before the entry's data.
   if (ExceedsLimit(handle, h.resumeOffset)) {
     SkipEntryData();
-    Throw(ARJ_STATUS_TOO_LARGE);
+    return Raise(ARJ_STATUS_TOO_LARGE);
   }
-  if (!ExtractEntry(tempPath)) Fail(ARJ_ERR_GENERAL);
-  if (h.split) ExtractFollowingParts(handle, tempPath);
+  if (!ExtractEntry(tempPath)) return Fail(ARJ_ERR_GENERAL);
+  if (h.split) return ExtractFollowingParts(handle, tempPath);
+  return kNone;
 }
 
+// Maps what a get call's step raised; anything else that escapes (an
+// allocation failure) is a plain failure. A temporary file the engine still
+// holds open is closed, and stays on disk.
 template <typename Step>
 int RunGetCall(void* opaque, Step step) {
   auto& handle = *static_cast<ArjHandle*>(opaque);
+  ArjException raised;
   try {
-    step(handle);
-    return RESULT_OK;
-  } catch (const ArjException& error) {
-    CloseEngineOutputs();
-    return MapArjCode(error.code);
+    raised = step(handle);
   } catch (...) {
     CloseEngineOutputs();
     return RESULT_FAILURE;
   }
+  if (!raised) return RESULT_OK;
+  CloseEngineOutputs();
+  return MapArjCode(raised.code);
 }
 
 }  // namespace
@@ -148,25 +154,23 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     handle->tempDir = temp_dir;
     handle->sizeLimit = size_limit;
     handle->archive.reset(std::fopen(archive_path, "rb"));
-    if (!handle->archive) Fail(ARJ_ERR_CANT_OPEN);
-    RewindArchive(*handle);
-    return handle;
+    if (handle->archive && !RewindArchive(*handle)) return handle;
   } catch (...) {
-    Engine().archive = nullptr;
-    delete handle;
-    return nullptr;
   }
+  Engine().archive = nullptr;
+  delete handle;
+  return nullptr;
 }
 
 int GetFirstFile(void* handle, char* entry_name, char* temp_name) {
   return RunGetCall(handle, [&](ArjHandle& arj) {
-    RewindArchive(arj);
-    ExtractNext(arj, entry_name, temp_name);
+    if (const ArjException raised = RewindArchive(arj)) return raised;
+    return ExtractNext(arj, entry_name, temp_name);
   });
 }
 
 int GetNextFile(void* handle, char* entry_name, char* temp_name) {
-  return RunGetCall(handle, [&](ArjHandle& arj) { ExtractNext(arj, entry_name, temp_name); });
+  return RunGetCall(handle, [&](ArjHandle& arj) { return ExtractNext(arj, entry_name, temp_name); });
 }
 
 bool CloseArchive(void* handle) {

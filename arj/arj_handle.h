@@ -25,9 +25,13 @@ struct ArjHandle {
   char continuedName[kPathCapacity] = {};
 };
 
+// What an adapter step raises. The steps hand it back as their result
+// rather than unwinding: a damaged archive can fail every call, and an
+// unwind costs far more than the call's work. Code 0 means none was raised.
 struct ArjException {
   int32_t reserved = 0;  // always 0
   int32_t code = 0;      // an ARJ_ERR_* or ARJ_STATUS_* value
+  explicit operator bool() const { return code != 0; }
 };
 
 // The result code the host sees for an exception's code.
