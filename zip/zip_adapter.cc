@@ -61,6 +61,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
     return ZIP_STATUS_BAD_ZIP;
   }
+  zip.copy_buffer.resize(kCopyBufferSize);
   status = unzOpenCurrentFile(zip.reader);
   if (status != UNZ_OK) return status;
 
@@ -71,7 +72,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
     return ZIP_STATUS_INTERNAL;
   }
   CopyTruncated(temp_name, kHostTempNameCapacity, name);
-  return WriteOpenEntry(zip.reader, path, info.uncompressed_size);
+  return WriteOpenEntry(zip.reader, path, info.uncompressed_size, zip.copy_buffer);
 }
 
 int Rewind(ZipHandle& zip) {

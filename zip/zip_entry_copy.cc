@@ -7,16 +7,13 @@
 namespace kestrel::zip {
 namespace {
 
-constexpr unsigned kCopyBufferSize = 8192;
-
 // Reads the entry to its end into file; returns the status and the count.
-int CopyData(unzFile reader, std::FILE* file, uint64_t* produced) {
-  char buffer[kCopyBufferSize];
+int CopyData(unzFile reader, std::FILE* file, CopyBuffer& buffer, uint64_t* produced) {
   for (;;) {
-    const int count = unzReadCurrentFile(reader, buffer, kCopyBufferSize);
+    const int count = unzReadCurrentFile(reader, buffer.data(), static_cast<unsigned>(buffer.size()));
     if (count == 0) return ZIP_STATUS_OK;
     if (count < 0) return count;
-    if (std::fwrite(buffer, 1, static_cast<size_t>(count), file) != static_cast<size_t>(count)) {
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(count), file) != static_cast<size_t>(count)) {
       return ZIP_STATUS_IO_ERROR;
     }
     *produced += static_cast<uint64_t>(count);
@@ -25,14 +22,14 @@ int CopyData(unzFile reader, std::FILE* file, uint64_t* produced) {
 
 }  // namespace
 
-int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size) {
+int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer) {
   std::FILE* file = std::fopen(path, "wb");
   if (file == nullptr) {
     unzCloseCurrentFile(reader);
     return ZIP_STATUS_CREATE_FAILED;
   }
   uint64_t produced = 0;
-  int status = CopyData(reader, file, &produced);
+  int status = CopyData(reader, file, buffer, &produced);
   const bool closed = std::fclose(file) == 0;
   const int close_status = unzCloseCurrentFile(reader);
   if (status == ZIP_STATUS_OK && !closed) status = ZIP_STATUS_IO_ERROR;

@@ -4,11 +4,18 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kestrel::zip {
 
-// Creates path, writes the open entry's data into it, closes the entry and
-// checks it. Returns a ZIP status; on any failure no file remains at path.
-int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size);
+// Large enough that zlib inflates in long runs: with small output chunks it
+// copies nearly every byte into its window a second time.
+constexpr size_t kCopyBufferSize = 256 * 1024;
+using CopyBuffer = std::vector<char>;
+
+// Creates path, writes the open entry's data into it through buffer, closes
+// the entry and checks it. Returns a ZIP status; on any failure no file
+// remains at path.
+int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer);
 
 }  // namespace kestrel::zip

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "zip/zip_entry_copy.h"
+
 namespace kestrel::zip {
 
 struct ZipHandle {
@@ -18,6 +20,7 @@ struct ZipHandle {
   // The reader has not moved since the open or the last rewind.
   bool at_first_entry = false;
   int status = 0;
+  CopyBuffer copy_buffer;  // sized at the first extraction
 };
 
 // Status of the most recent unzClose, by a close or by a failed open.

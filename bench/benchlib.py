@@ -1,0 +1,133 @@
+"""Shared pieces of the benchmarks: the deterministic corpus, and one
+interleaved run that times kestrel-unpack against the standard tools."""
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass, field
+
+TEXT_FILES = 40
+TEXT_SIZE = 1 << 20
+BINARY_FILES = 10
+BINARY_SIZE = 2 << 20
+
+
+@dataclass
+class Case:
+    """One archive, extracted by kestrel-unpack and by each peer command.
+    Commands are argument lists; "{out}" stands for a fresh, empty output
+    directory made for every run (it is also the working directory)."""
+    name: str
+    archive: str
+    family: str
+    peers: dict = field(default_factory=dict)
+
+
+@dataclass
+class Context:
+    repo: str
+    corpus: str          # directory holding the corpus files
+    work: str            # scratch directory kept between runs (archives)
+    kestrel_unpack: str  # the built host tool
+
+
+def _word_list(rng, count=4000):
+    letters = "etaoinshrdlcumwfgypbvkjxqz"
+    weights = [12, 9, 8, 8, 7, 7, 6, 6, 6, 4, 4, 3, 3, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1]
+    return ["".join(rng.choices(letters, weights, k=rng.randint(2, 11))) for _ in range(count)]
+
+
+def _semi_compressible(rng, size):
+    """Random blocks interleaved with repeats of earlier ones: compresses to
+    roughly half, like executables and media containers."""
+    out = bytearray()
+    while len(out) < size:
+        if out and rng.random() < 0.5:
+            start = rng.randrange(len(out))
+            length = rng.randint(64, 4096)
+            out += out[start:start + length]
+        else:
+            out += rng.randbytes(rng.randint(64, 2048))
+    return bytes(out[:size])
+
+
+def make_corpus(directory):
+    """About 60 MB: 40 text files of 1 MB and 10 binaries of 2 MB, the same
+    bytes on every machine."""
+    marker = os.path.join(directory, ".complete")
+    if os.path.exists(marker):
+        return directory
+    os.makedirs(directory, exist_ok=True)
+    rng = random.Random(20261216)
+    words = _word_list(rng)
+    for i in range(TEXT_FILES):
+        lines, size = [], 0
+        while size < TEXT_SIZE:
+            line = " ".join(rng.choices(words, k=rng.randint(6, 14))) + "\n"
+            lines.append(line)
+            size += len(line)
+        with open(os.path.join(directory, f"text{i:02d}.txt"), "w") as f:
+            f.write("".join(lines)[:TEXT_SIZE])
+    for i in range(BINARY_FILES):
+        with open(os.path.join(directory, f"binary{i:02d}.bin"), "wb") as f:
+            f.write(_semi_compressible(rng, BINARY_SIZE))
+    open(marker, "w").close()
+    return directory
+
+
+def corpus_files(corpus):
+    return sorted(name for name in os.listdir(corpus) if not name.startswith("."))
+
+
+def _timed_run(command, out_dir):
+    """Wall time in seconds and peak resident memory in KiB of one run."""
+    argv = [part.replace("{out}", out_dir) for part in command]
+    with tempfile.NamedTemporaryFile("r") as stats:
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats.name, *argv], cwd=out_dir,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        peak = int(stats.read().strip().splitlines()[-1] or 0)
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')[-500:]}")
+    return elapsed, peak
+
+
+def run_case(case, ctx, repetitions, scratch):
+    """Runs every command of the case once per repetition, in turn, each into
+    a fresh directory; prints medians and ratios."""
+    commands = {"kestrel": [ctx.kestrel_unpack, "--family", case.family, "--keep", "--temp", "{out}",
+                            case.archive]}
+    commands.update(case.peers)
+    times = {label: [] for label in commands}
+    peaks = {label: 0 for label in commands}
+    for _ in range(repetitions):
+        for label, command in commands.items():
+            out_dir = tempfile.mkdtemp(dir=scratch)
+            elapsed, peak = _timed_run(command, out_dir)
+            shutil.rmtree(out_dir)
+            times[label].append(elapsed)
+            peaks[label] = max(peaks[label], peak)
+    medians = {label: statistics.median(values) for label, values in times.items()}
+    size_mb = os.path.getsize(case.archive) / 1e6
+    print(f"\n{case.name}  ({size_mb:.1f} MB archive, {repetitions} interleaved repetitions)")
+    for label, median in medians.items():
+        ratio = "" if label == "kestrel" else f"   kestrel/{label} = {medians['kestrel'] / median:.2f}"
+        print(f"  {label:<10} median {median:7.3f} s   peak {peaks[label] / 1024:6.1f} MiB{ratio}")
+    if case.peers:
+        fastest = min(case.peers, key=lambda label: medians[label])
+        print(f"  ratio against the faster peer ({fastest}): {medians['kestrel'] / medians[fastest]:.2f}")
+    return medians, peaks
+
+
+def peak_memory(command, scratch):
+    """Peak resident memory in MiB of one run of command."""
+    out_dir = tempfile.mkdtemp(dir=scratch)
+    try:
+        _, peak = _timed_run(command, out_dir)
+    finally:
+        shutil.rmtree(out_dir)
+    return peak / 1024
