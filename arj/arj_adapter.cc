@@ -43,6 +43,7 @@ void BeginOperation(ArjHandle& handle) {
 ArjException RewindArchive(ArjHandle& handle) {
   BeginOperation(handle);
   if (!handle.archive) return Raise(ARJ_ERR_GENERAL);  // a volume failed to open: nothing to rewind
+  handle.exhausted = false;
   std::fseek(handle.archive.get(), 0, SEEK_SET);
   if (!ReadArjHeader(true, handle.archive.get())) return Fail(ARJ_ERR_NOT_ARJ);
   return kNone;
@@ -63,8 +64,12 @@ bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
 // Reads local headers until one to extract; passes over the others.
 ArjException FindNextEntry(ArjHandle& handle) {
   ArjEngineState& engine = Engine();
+  if (handle.exhausted) return Raise(ARJ_STATUS_END);
   for (;;) {
-    if (!ReadArjHeader(false, handle.archive.get())) return Fail(ARJ_STATUS_END);
+    if (!ReadArjHeader(false, handle.archive.get())) {
+      handle.exhausted = std::feof(handle.archive.get()) != 0;
+      return Fail(ARJ_STATUS_END);
+    }
     const ArjHeader& h = engine.header;
     if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return kNone;
     SkipEntryData();

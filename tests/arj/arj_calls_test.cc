@@ -134,8 +134,10 @@ TEST(ArjCalls, GetFirstFileStartsAgainAndGetNextFileReadsOnBehindTheEnd) {
   Walker plain_walker(kArjExports, plain.handle(), temp.path());
   EXPECT_EQ(plain_walker.First().code, RESULT_OK);
   EXPECT_EQ(plain_walker.Next().code, RESULT_END_OF_ARCHIVE);
-  // Behind the end marker is the end of the file: a read failure.
+  // Behind the end marker is the end of the file: a read failure, once.
   EXPECT_EQ(plain_walker.Next().code, RESULT_FAILURE);
+  EXPECT_EQ(plain_walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(plain_walker.First().code, RESULT_OK);
 }
 
 TEST(ArjCalls, ErrorOfOneCallDoesNotLeakIntoTheNext) {

@@ -171,18 +171,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"caf\x82.txt"},
                  {{"caf\x82.txt", "cafe\n"}}},
-        // Damage where a header was expected: a further call reads on behind
-        // it and fails again, since only the end marker ends the walk.
-        WalkCase{"bad-header-crc.arj", kNoLimit, {RESULT_CRC_ERROR, RESULT_FAILURE}, {}},
-        WalkCase{"header-2601.arj", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE}, {}},
-        WalkCase{"truncated-header.arj", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE}, {}},
+        // Damage where a header was expected: further calls read on behind
+        // it, failing until a header read runs into the end of the file;
+        // that call fails too, and the next reports the end.
+        WalkCase{"bad-header-crc.arj",
+                 kNoLimit,
+                 [] {
+                   std::vector<int> codes = {RESULT_CRC_ERROR};
+                   for (int code : Repeat(RESULT_FAILURE, 39, {RESULT_END_OF_ARCHIVE})) codes.push_back(code);
+                   return codes;
+                 }(),
+                 {}},
+        WalkCase{"header-2601.arj", kNoLimit, Repeat(RESULT_FAILURE, 3), {}},
+        WalkCase{"truncated-header.arj", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {}},
         WalkCase{"no-end-marker.arj",
                  kNoLimit,
-                 {RESULT_OK, RESULT_FAILURE, RESULT_FAILURE},
+                 {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
                  {"fine.txt"},
                  {{"fine.txt", kFine}}},
         // Stored data cut short by the end of the file: copying stops there.
-        WalkCase{"short-stored.arj", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE}, {"short.bin"}}),
+        WalkCase{"short-stored.arj", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
+                 {"short.bin"}}),
     [](const testing::TestParamInfo<WalkCase>& info) {
       std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
       for (char& c : name) {
