@@ -1,12 +1,190 @@
-// Placeholder until the family's reader lands: opens nothing.
+// The ARJ family's four operations over the engine: the walk that finds the
+// next entry to extract, the refusals before extraction, and following an
+// entry split over volumes into the next volume files.
+#include <cstdio>
+#include <new>
+
 #include "api/family_adapter.h"
+#include "api/temp_name.h"
+#include "api/temp_path.h"
+#include "arj/arj_engine_state.h"
+#include "arj/arj_errors.h"
+#include "arj/arj_extract.h"
+#include "arj/arj_format.h"
+#include "arj/arj_handle.h"
+#include "arj/arj_header.h"
+#include "arj/arj_volume_name.h"
 #include "include/kestrel.h"
+#include "platform/codepage.h"
 
 namespace kestrel::arj {
+namespace {
 
-void* OpenArchive(const char*, const char*, unsigned) { return nullptr; }
-int GetFirstFile(void*, char*, char*) { return RESULT_FAILURE; }
-int GetNextFile(void*, char*, char*) { return RESULT_FAILURE; }
-bool CloseArchive(void*) { return true; }
+constexpr uint8_t kTypeNotExtractedBits = 0x07;  // text, directories, labels, special files
+constexpr ArjException kNone{};
+
+ArjException Raise(int code) { return ArjException{0, code}; }
+
+// The operation's first recorded error, else the step's own code.
+ArjException Fail(int defaultCode) {
+  const int recorded = Engine().callError;
+  return Raise(recorded != ARJ_ERR_NONE ? recorded : defaultCode);
+}
+
+// Every operation clears the recorded error and points the engine at the
+// handle it works on.
+void BeginOperation(ArjHandle& handle) {
+  ArjEngineState& engine = Engine();
+  engine.callError = ARJ_ERR_NONE;
+  engine.buffers = {handle.headerBuffer, handle.commentBuffer, handle.targetName, handle.continuedName};
+  engine.archive = handle.archive.get();
+}
+
+ArjException RewindArchive(ArjHandle& handle) {
+  BeginOperation(handle);
+  if (!handle.archive) return Raise(ARJ_ERR_GENERAL);  // a volume failed to open: nothing to rewind
+  handle.exhausted = false;
+  std::fseek(handle.archive.get(), 0, SEEK_SET);
+  if (!ReadArjHeader(true, handle.archive.get())) return Fail(ARJ_ERR_NOT_ARJ);
+  return kNone;
+}
+
+// Gives up a split entry whose next part cannot be had: its file goes.
+ArjException AbandonSplitEntry(const char* tempPath, int code) {
+  CloseEngineOutputs();
+  std::remove(tempPath);
+  return Raise(code);
+}
+
+bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
+  const ArjHeader& h = Engine().header;
+  return alreadyWritten + h.originalSize > handle.sizeLimit;
+}
+
+// Reads local headers until one to extract; passes over the others.
+ArjException FindNextEntry(ArjHandle& handle) {
+  ArjEngineState& engine = Engine();
+  if (handle.exhausted) return Raise(ARJ_STATUS_END);
+  for (;;) {
+    if (!ReadArjHeader(false, handle.archive.get())) {
+      handle.exhausted = std::feof(handle.archive.get()) != 0;
+      return Fail(ARJ_STATUS_END);
+    }
+    const ArjHeader& h = engine.header;
+    if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return kNone;
+    SkipEntryData();
+  }
+}
+
+// Follows a split entry through the following volumes until its last part.
+ArjException ExtractFollowingParts(ArjHandle& handle, const char* tempPath) {
+  ArjEngineState& engine = Engine();
+  handle.stopped = true;
+  for (;;) {
+    if (!NextVolumeName(handle.archivePath)) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
+    engine.archive = nullptr;
+    handle.archive.reset(std::fopen(handle.archivePath, "rb"));
+    if (!handle.archive) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
+    engine.archive = handle.archive.get();
+    if (!ReadArjHeader(true, engine.archive)) return Fail(ARJ_ERR_NOT_ARJ);
+    if (!ReadArjHeader(false, engine.archive)) return Fail(ARJ_ERR_GENERAL);
+    // The size limit holds for the whole entry, not for its first part only.
+    const off_t written = engine.keptOutput ? ftello(engine.keptOutput.get()) : 0;
+    if (ExceedsLimit(handle, written < 0 ? 0 : static_cast<uint64_t>(written))) {
+      return AbandonSplitEntry(tempPath, ARJ_STATUS_TOO_LARGE);
+    }
+    if (!ExtractEntry(tempPath)) return Fail(ARJ_ERR_GENERAL);
+    if (!engine.header.split) return kNone;
+  }
+}
+
+ArjException ExtractNext(ArjHandle& handle, char* entryName, char* tempName) {
+  BeginOperation(handle);
+  if (handle.stopped) return Raise(ARJ_STATUS_END);
+  if (const ArjException raised = FindNextEntry(handle)) return raised;
+  ArjEngineState& engine = Engine();
+  const ArjHeader& h = engine.header;
+
+  const char* name = NextTempName(Family::kArj);
+  CopyTruncated(tempName, kHostTempNameCapacity, name);
+  CopyTruncated(entryName, kEntryNameCapacity, engine.entryName);
+  if (!engine.ansiNames) platform::OemToCharA(entryName, entryName);
+  char tempPath[kPathCapacity];
+  if (!JoinTempPath(handle.tempDir, name, tempPath, sizeof tempPath)) {
+    SkipEntryData();
+    return Raise(ARJ_ERR_GENERAL);
+  }
+
+  if (h.garbled) {
+    SkipEntryData();
+    return Raise(ARJ_STATUS_GARBLED);
+  }
+  // A resume offset puts that many bytes before the entry's data.
+  if (ExceedsLimit(handle, h.resumeOffset)) {
+    SkipEntryData();
+    return Raise(ARJ_STATUS_TOO_LARGE);
+  }
+  if (!ExtractEntry(tempPath)) return Fail(ARJ_ERR_GENERAL);
+  if (h.split) return ExtractFollowingParts(handle, tempPath);
+  return kNone;
+}
+
+// Maps what a get call's step raised; anything else that escapes (an
+// allocation failure) is a plain failure. A temporary file the engine still
+// holds open is closed, and stays on disk.
+template <typename Step>
+int RunGetCall(void* opaque, Step step) {
+  auto& handle = *static_cast<ArjHandle*>(opaque);
+  ArjException raised;
+  try {
+    raised = step(handle);
+  } catch (...) {
+    CloseEngineOutputs();
+    return RESULT_FAILURE;
+  }
+  if (!raised) return RESULT_OK;
+  CloseEngineOutputs();
+  return MapArjCode(raised.code);
+}
+
+}  // namespace
+
+void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_limit) {
+  auto* handle = new (std::nothrow) ArjHandle;
+  if (handle == nullptr) return nullptr;
+  try {
+    BeginOperation(*handle);
+    // The host's path buffer is written to when a set moves to its next volume.
+    handle->archivePath = const_cast<char*>(archive_path);
+    handle->tempDir = temp_dir;
+    handle->sizeLimit = size_limit;
+    handle->archive.reset(std::fopen(archive_path, "rb"));
+    if (handle->archive && !RewindArchive(*handle)) return handle;
+  } catch (...) {
+  }
+  Engine().archive = nullptr;
+  delete handle;
+  return nullptr;
+}
+
+int GetFirstFile(void* handle, char* entry_name, char* temp_name) {
+  return RunGetCall(handle, [&](ArjHandle& arj) {
+    if (const ArjException raised = RewindArchive(arj)) return raised;
+    return ExtractNext(arj, entry_name, temp_name);
+  });
+}
+
+int GetNextFile(void* handle, char* entry_name, char* temp_name) {
+  return RunGetCall(handle, [&](ArjHandle& arj) { return ExtractNext(arj, entry_name, temp_name); });
+}
+
+bool CloseArchive(void* handle) {
+  auto* arj = static_cast<ArjHandle*>(handle);
+  if (arj == nullptr) return true;
+  ArjEngineState& engine = Engine();
+  if (engine.archive == arj->archive.get()) engine.archive = nullptr;
+  delete arj;
+  return true;
+}
 
 }  // namespace kestrel::arj

@@ -1,0 +1,280 @@
+#include "arj/arj_extract.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "api/temp_path.h"
+#include "arj/arj_crc.h"
+#include "arj/arj_engine_state.h"
+#include "arj/arj_errors.h"
+#include "arj/arj_format.h"
+#include "arj/arj_method1to3.h"
+#include "arj/arj_method4.h"
+#include "platform/dos_attributes.h"
+#include "platform/exclusive_open.h"
+#include "platform/file_examine.h"
+#include "platform/file_time.h"
+#include "platform/text_write.h"
+
+namespace kestrel::arj {
+namespace {
+
+constexpr uint8_t kMaxMinVersion = 11;
+constexpr uint8_t kFirstArchiverVersion = 1;  // wrote no method 4
+constexpr uint8_t kMethodFailsAtOnceLow = 8;
+constexpr uint8_t kMethodFailsAtOnceHigh = 9;
+constexpr uint8_t kFirstUnknownMethod = 5;
+constexpr uint8_t kLastRefusedMethod = 7;
+constexpr uint64_t kLargestExistingFile = 0x7FFFFFFF;
+constexpr size_t kSkipReadLimit = 4096;
+constexpr size_t kStoredBufferSize = 27648;
+constexpr size_t kStoredBufferStep = 512;
+constexpr unsigned kKeptDosAttributes = 0x27;  // read-only, hidden, system, archive
+constexpr uint8_t kHighBit = 0x80;
+
+struct EngineSink final : OutputSink {
+  void Write(const uint8_t* bytes, size_t count) override { WriteOutput(bytes, count); }
+};
+
+const char* BareName(const ArjEngineState& engine) {
+  const size_t length = std::strlen(engine.entryName);
+  const size_t pos = engine.header.entryNamePos < length ? engine.header.entryNamePos : length;
+  return engine.entryName + pos;
+}
+
+uint32_t NameCrc(const char* name) {
+  return ~UpdateCrc(kCrcInitial, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
+}
+
+bool IsWrittenType(uint8_t fileType) { return fileType == ARJ_TYPE_BINARY || fileType == ARJ_TYPE_TEXT; }
+
+// A binary file shorter than the offset grows with zero bytes; a text file
+// cannot be positioned beyond its end.
+void PositionAtResumeOffset(std::FILE* file, uint32_t offset, bool text) {
+  std::fseek(file, 0, SEEK_END);
+  const uint64_t size = static_cast<uint64_t>(ftello(file));
+  if (size >= offset) {
+    fseeko(file, static_cast<off_t>(offset), SEEK_SET);
+    return;
+  }
+  if (text) {
+    RaiseArjError(kMsgCantSeek);
+    return;
+  }
+  fseeko(file, static_cast<off_t>(offset) - 1, SEEK_SET);
+  std::fputc(0, file);
+}
+
+// Opens the output of a first (or only) part. False when the entry is
+// passed over instead.
+bool OpenNewOutput(ArjEngineState& engine, const char* path) {
+  const ArjHeader& h = engine.header;
+  // A split entry whose continuation never came is given up.
+  engine.keptOutput.reset();
+  engine.buffers.continuedName[0] = '\0';
+  const platform::PathInfo existing = platform::ExaminePath(path);
+  if (existing.kind == platform::PathKind::kNotExaminable ||
+      (existing.kind == platform::PathKind::kFile && existing.size > kLargestExistingFile)) {
+    return false;
+  }
+  if (IsWrittenType(h.fileType)) {
+    // A continuation without its earlier part keeps what the file holds.
+    std::FILE* file = std::fopen(path, h.continued ? "r+b" : "wb");
+    if (file == nullptr) return false;
+    engine.output.reset(file);
+    if (h.resumeOffset != 0) PositionAtResumeOffset(file, h.resumeOffset, h.fileType == ARJ_TYPE_TEXT);
+  }
+  CopyTruncated(engine.buffers.targetName, kPathCapacity, path);
+  return true;
+}
+
+void TakeKeptOutput(ArjEngineState& engine) {
+  ResetCrc();
+  CrcString(BareName(engine));
+  if (CrcCheckValue() != engine.keptNameCrc) RaiseArjError(kMsgBadVolumeSequence);
+  CopyTruncated(engine.buffers.targetName, kPathCapacity, engine.buffers.continuedName);
+  engine.output = std::move(engine.keptOutput);
+  engine.buffers.continuedName[0] = '\0';
+}
+
+// Runs the entry's decoder from the archive's position. False when a work
+// buffer cannot be had.
+bool Decode(ArjEngineState& engine) {
+  const ArjHeader& h = engine.header;
+  if (h.method == ARJ_METHOD_STORED) return CopyStored();
+  if (h.method > ARJ_METHOD_FIXED_CODES) return true;  // decodes nothing
+
+  uint8_t* window4 = nullptr;
+  if (h.method == ARJ_METHOD_FIXED_CODES) {
+    if (!engine.method4Window) engine.method4Window.reset(new (std::nothrow) uint8_t[kMethod4WindowSize]());
+    if (!engine.method4Window) {
+      RaiseArjError(kMsgOutOfNearMemory);
+      return false;
+    }
+    window4 = engine.method4Window.get();
+  }
+  const off_t dataStart = ftello(engine.archive);
+  BitReader& reader = engine.bitReader;
+  reader.Start(engine.archive, engine.compressedLeft);
+  EngineSink sink;
+  const DecodeResult result = window4 != nullptr ? DecodeMethod4(reader, h.originalSize, window4, sink)
+                                                 : DecodeMethod1to3(reader, h.originalSize, sink);
+  // The reader reads ahead; the archive goes back to what the format's
+  // reader would have taken.
+  const uint32_t taken = reader.BytesTaken();
+  engine.compressedLeft -= taken;
+  fseeko(engine.archive, dataStart + static_cast<off_t>(taken), SEEK_SET);
+  if (result == DecodeResult::kNoMemory) {
+    RaiseArjError(kMsgOutOfMemory);
+    return false;
+  }
+  return true;
+}
+
+void StampFinishedFile(ArjEngineState& engine) {
+  const ArjHeader& h = engine.header;
+  if (engine.output) {
+    if (std::fclose(engine.output.release()) != 0) RaiseArjError(kMsgDiskFull);
+  }
+  const char* target = engine.buffers.targetName;
+  platform::SetLastWriteTimeFromDos(target, h.timestamp);
+  // After the time: a read-only file could not have its time set.
+  if (IsNativeHost(h.hostOs)) platform::ApplyDosAttributes(target, h.fileMode & kKeptDosAttributes);
+}
+
+bool CheckData(ArjEngineState& engine) {
+  const bool passed = CrcCheckValue() == engine.header.fileCrc && engine.compressedLeft == 0;
+  char* target = engine.buffers.targetName;
+  if (!passed) {
+    RaiseArjError(kMsgCrcError);
+    CloseEngineOutputs();
+    engine.buffers.continuedName[0] = '\0';
+    if (target[0] != '\0' && platform::CanOpenExclusively(target)) std::remove(target);
+  }
+  target[0] = '\0';
+  return passed;
+}
+
+}  // namespace
+
+void CloseEngineOutputs() {
+  ArjEngineState& engine = Engine();
+  engine.output.reset();
+  engine.keptOutput.reset();
+}
+
+bool CheckEntry() {
+  const ArjHeader& h = Engine().header;
+  if (h.minVersion > kMaxMinVersion) return false;
+  if (h.garbled) return false;
+  if (h.method >= kFirstUnknownMethod && h.method <= kLastRefusedMethod) return false;
+  if (h.method == ARJ_METHOD_FIXED_CODES && h.archiverVersion == kFirstArchiverVersion) return false;
+  return h.fileType <= ARJ_TYPE_LAST_VALID;
+}
+
+void SkipEntryData() {
+  ArjEngineState& engine = Engine();
+  const uint32_t left = engine.compressedLeft;
+  if (left == 0) return;
+  if (left <= kSkipReadLimit) {
+    uint8_t scratch[kSkipReadLimit];
+    (void)std::fread(scratch, 1, left, engine.archive);
+    return;
+  }
+  fseeko(engine.archive, static_cast<off_t>(left), SEEK_CUR);
+}
+
+void WriteOutput(const uint8_t* bytes, size_t count) {
+  ArjEngineState& engine = Engine();
+  CrcBytes(bytes, count);
+  std::FILE* out = engine.output.get();
+  if (out == nullptr || count == 0) return;
+  const ArjHeader& h = engine.header;
+  if (h.fileType != ARJ_TYPE_TEXT || h.hostOs == ARJ_HOST_WIN32) {
+    if (std::fwrite(bytes, 1, count, out) != count) RaiseArjError(kMsgDiskFull);
+    return;
+  }
+  uint8_t chunk[4096];
+  for (size_t done = 0; done < count;) {
+    const size_t take = count - done < sizeof chunk ? count - done : sizeof chunk;
+    for (size_t i = 0; i < take; ++i) chunk[i] = static_cast<uint8_t>(bytes[done + i] & ~kHighBit);
+    if (platform::WriteTextMode(out, chunk, take) != take) RaiseArjError(kMsgDiskFull);
+    done += take;
+  }
+}
+
+bool CopyStored() {
+  ArjEngineState& engine = Engine();
+  size_t capacity = kStoredBufferSize;
+  std::unique_ptr<uint8_t[]> buffer;
+  while (!buffer && capacity >= kStoredBufferStep) {
+    buffer.reset(new (std::nothrow) uint8_t[capacity]());
+    if (!buffer) capacity -= kStoredBufferStep;
+  }
+  if (!buffer) {
+    RaiseArjError(kMsgOutOfMemory);
+    return false;
+  }
+  // The first run ends on a multiple of the buffer size in the archive.
+  const off_t position = ftello(engine.archive);
+  size_t run = capacity - static_cast<size_t>(position < 0 ? 0 : position) % capacity;
+  while (engine.compressedLeft > 0) {
+    if (run > engine.compressedLeft) run = engine.compressedLeft;
+    const size_t got = std::fread(buffer.get(), 1, run, engine.archive);
+    engine.compressedLeft -= static_cast<uint32_t>(run);
+    WriteOutput(buffer.get(), run);
+    if (got < run) {
+      // The archive ends inside the data: nothing more can be copied, and
+      // a declared size must not turn into output the archive never held.
+      RaiseArjError(kMsgCantRead);
+      break;
+    }
+    run = capacity;
+  }
+  return true;
+}
+
+bool ExtractEntry(const char* path) {
+  ArjEngineState& engine = Engine();
+  const ArjHeader& h = engine.header;
+  if (h.fileType == ARJ_TYPE_LABEL) {
+    SkipEntryData();
+    return false;
+  }
+  if (h.method == kMethodFailsAtOnceLow || h.method == kMethodFailsAtOnceHigh) return false;
+  if (!CheckEntry()) {
+    SkipEntryData();
+    return false;
+  }
+  if (h.fileType == ARJ_TYPE_CHAPTER) return true;
+
+  if (h.continued && engine.keptOutput) {
+    TakeKeptOutput(engine);
+  } else if (!OpenNewOutput(engine, path)) {
+    SkipEntryData();
+    return false;
+  }
+
+  if (IsWrittenType(h.fileType)) {
+    ResetCrc();
+    if (!Decode(engine)) {
+      SkipEntryData();
+      engine.buffers.targetName[0] = '\0';
+      return false;
+    }
+    SkipEntryData();
+  }
+
+  if (h.split) {
+    engine.keptOutput = std::move(engine.output);
+    engine.keptNameCrc = NameCrc(BareName(engine));
+    CopyTruncated(engine.buffers.continuedName, kPathCapacity, engine.buffers.targetName);
+  } else {
+    StampFinishedFile(engine);
+  }
+  return CheckData(engine);
+}
+
+}  // namespace kestrel::arj

@@ -1,0 +1,63 @@
+// The Huffman tables of ARJ methods 1 to 3: a 12-bit lookup table for the
+// symbol code, one 8-bit table shared by the code-length and distance codes,
+// and a tree of overflow nodes for codes longer than a table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "arj/arj_bit_reader.h"
+
+namespace kestrel::arj {
+
+constexpr unsigned kSymbolCount = 510;          // 256 literals, 254 match lengths
+constexpr unsigned kDistanceCount = 17;         // distance classes
+constexpr unsigned kCodeLengthCount = 19;       // the code that sends symbol lengths
+constexpr unsigned kSmallCount = kCodeLengthCount;
+constexpr unsigned kSymbolTableBits = 12;
+constexpr unsigned kSmallTableBits = 8;
+constexpr size_t kSymbolTableSize = size_t{1} << kSymbolTableBits;
+constexpr size_t kSmallTableSize = size_t{1} << kSmallTableBits;
+constexpr size_t kTreeNodes = 2 * kSymbolCount - 1;
+constexpr unsigned kMaxCodeLength = 16;
+
+// Zero-filled at the start of every entry. Tables and nodes are not cleared
+// between blocks: a new code rewrites only the entries it puts.
+struct HuffmanTables {
+  uint8_t symbolLengths[kSymbolCount];
+  uint16_t symbolTable[kSymbolTableSize];
+  uint8_t smallLengths[kSmallCount];
+  uint16_t smallTable[kSmallTableSize];
+  uint16_t left[kTreeNodes];
+  uint16_t right[kTreeNodes];
+  uint32_t blockCount;  // symbols left in the block
+};
+
+// Fills table (tableSize entries, tableBits wide) and the tree for a code of
+// symbolCount symbols with the given lengths. False for a bad code: lengths
+// that do not form a complete code, or that would reach past the table or
+// the tree.
+bool BuildDecodeTable(HuffmanTables& tables, unsigned symbolCount, const uint8_t* lengths, unsigned tableBits,
+                      uint16_t* table, size_t tableSize);
+
+// Reads the lengths of the code-length code (count 19, special position 3)
+// or of the distance code (count 17, no special position) and builds the
+// small table. False for a bad code.
+constexpr int kNoSpecialPosition = -1;
+bool ReadSmallCodeLengths(BitReader& reader, HuffmanTables& tables, unsigned count, unsigned width,
+                          int specialPosition);
+
+// Reads the symbol lengths through the code-length code and builds the
+// symbol table. False for a bad code.
+bool ReadSymbolCodeLengths(BitReader& reader, HuffmanTables& tables);
+
+// Starts a new block when the current one is used up. False for a bad code.
+bool PrepareBlock(BitReader& reader, HuffmanTables& tables);
+
+// The next symbol (0 to 509), or -1 for a bad code.
+int DecodeSymbol(BitReader& reader, HuffmanTables& tables);
+
+// The next match distance (0 to 65535), or -1 for a bad code.
+int32_t DecodeDistance(BitReader& reader, HuffmanTables& tables);
+
+}  // namespace kestrel::arj

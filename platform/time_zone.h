@@ -1,0 +1,13 @@
+// The process's time zone, as the runtime library sets it from the
+// environment.
+#pragma once
+
+namespace kestrel::platform {
+
+// Seconds west of UTC of standard time.
+long TimeZoneSecondsWest();
+
+// Whether the zone has daylight saving time at all.
+bool TimeZoneHasDaylightSaving();
+
+}  // namespace kestrel::platform

@@ -1,0 +1,173 @@
+// Single get calls: what a file looks like after extraction, what stays on
+// disk after a failure, and how a handle moves between calls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+constexpr unsigned kNoLimit = 0xFFFFFFFFu;
+
+// Opens a fixture through a writable path buffer, as a host does.
+class OpenArchive {
+ public:
+  OpenArchive(const std::string& archive, const std::string& temp_dir, unsigned limit = kNoLimit)
+      : path_(archive) {
+    path_.resize(archive.size() + 1, '\0');
+    handle_ = ARJ_OpenArchive(path_.data(), temp_dir.c_str(), limit);
+  }
+  ~OpenArchive() { ARJ_CloseArchive(handle_); }
+  KESTREL_HANDLE handle() const { return handle_; }
+  std::string path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+  KESTREL_HANDLE handle_ = nullptr;
+};
+
+unsigned TempNumber(const std::string& temp) { return static_cast<unsigned>(std::stoul(temp.substr(3))); }
+
+class ScopedUtc {
+ public:
+  ScopedUtc() {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~ScopedUtc() {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+TEST(ArjCalls, StampsFilesWithTheEntrysTimeAndReadOnlyAttribute) {
+  ScopedUtc utc;
+  ScratchDir temp;
+  OpenArchive arj(Fixture("times.arj"), temp.path());
+  ASSERT_NE(arj.handle(), nullptr);
+  Walker walker(kArjExports, arj.handle(), temp.path());
+
+  const Step unix_entry = walker.First();
+  ASSERT_EQ(unix_entry.code, RESULT_OK);
+  EXPECT_EQ(StatOf(temp / unix_entry.temp).st_mtime, 1600000000);  // UNIX time, through DOS form
+
+  const Step dos_entry = walker.Next();
+  ASSERT_EQ(dos_entry.code, RESULT_OK);
+  std::tm local{};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 5;
+  local.tm_min = 6;
+  local.tm_sec = 8;
+  EXPECT_EQ(StatOf(temp / dos_entry.temp).st_mtime, timegm(&local));
+  EXPECT_NE(StatOf(temp / dos_entry.temp).st_mode & S_IWUSR, 0u);
+
+  const Step readonly = walker.Next();
+  ASSERT_EQ(readonly.code, RESULT_OK);
+  EXPECT_EQ(StatOf(temp / readonly.temp).st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
+  EXPECT_EQ(readonly.data, "read only\n");
+}
+
+TEST(ArjCalls, DamagedReadOnlyFileStaysOnDisk) {
+  ScratchDir temp;
+  OpenArchive arj(Fixture("readonly-bad-crc.arj"), temp.path());
+  Walker walker(kArjExports, arj.handle(), temp.path());
+  const Step step = walker.First();
+  EXPECT_EQ(step.code, RESULT_CRC_ERROR);
+  EXPECT_EQ(step.entry, "kept.txt");
+  EXPECT_TRUE(step.has_file);
+}
+
+TEST(ArjCalls, TemporaryPathTooLongFailsEachEntryAndTheWalkGoesOn) {
+  ScratchDir temp;
+  const std::string long_dir = temp.path() + "/" + std::string(600, 'd');
+  OpenArchive arj(Fixture("garbled.arj"), long_dir);
+  Walker walker(kArjExports, arj.handle(), long_dir);
+  const Step first = walker.First();
+  EXPECT_EQ(first.code, RESULT_FAILURE);
+  EXPECT_EQ(first.entry, "secret.txt");
+  EXPECT_EQ(walker.Next().code, RESULT_FAILURE);
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+}
+
+TEST(ArjCalls, RefusedEntriesConsumeATemporaryName) {
+  ScratchDir temp;
+  OpenArchive arj(Fixture("garbled.arj"), temp.path());
+  Walker walker(kArjExports, arj.handle(), temp.path());
+  const Step garbled = walker.First();
+  const Step after = walker.Next();
+  ASSERT_EQ(garbled.code, RESULT_ENCRYPTED);
+  ASSERT_EQ(after.code, RESULT_OK);
+  EXPECT_FALSE(garbled.has_file);
+  EXPECT_EQ(TempNumber(after.temp), TempNumber(garbled.temp) + 1);
+}
+
+TEST(ArjCalls, GetFirstFileStartsAgainAndGetNextFileReadsOnBehindTheEnd) {
+  ScratchDir temp;
+  OpenArchive arj(Fixture("m1-sizes.arj"), temp.path());
+  Walker walker(kArjExports, arj.handle(), temp.path());
+  EXPECT_EQ(walker.First().entry, "size-0.txt");
+  EXPECT_EQ(walker.Next().entry, "size-1.txt");
+  EXPECT_EQ(walker.First().entry, "size-0.txt");
+
+  OpenArchive plain(Fixture("built-plain.arj"), temp.path());
+  Walker plain_walker(kArjExports, plain.handle(), temp.path());
+  EXPECT_EQ(plain_walker.First().code, RESULT_OK);
+  EXPECT_EQ(plain_walker.Next().code, RESULT_END_OF_ARCHIVE);
+  // Behind the end marker is the end of the file: a read failure, once.
+  EXPECT_EQ(plain_walker.Next().code, RESULT_FAILURE);
+  EXPECT_EQ(plain_walker.Next().code, RESULT_END_OF_ARCHIVE);
+  EXPECT_EQ(plain_walker.First().code, RESULT_OK);
+}
+
+TEST(ArjCalls, ErrorOfOneCallDoesNotLeakIntoTheNext) {
+  ScratchDir temp;
+  OpenArchive damaged(Fixture("bad-header-crc.arj"), temp.path());
+  EXPECT_EQ(Walker(kArjExports, damaged.handle(), temp.path()).First().code, RESULT_CRC_ERROR);
+  OpenArchive fine(Fixture("ext-bad-crc.arj"), temp.path());
+  EXPECT_EQ(Walker(kArjExports, fine.handle(), temp.path()).First().code, RESULT_OK);
+}
+
+TEST(ArjCalls, ExistingFileAtTheTemporaryPathIsOverwritten) {
+  ScratchDir temp;
+  OpenArchive arj(Fixture("built-plain.arj"), temp.path());
+  Walker walker(kArjExports, arj.handle(), temp.path());
+  // Learn the next name, then plant a longer file under the one after it.
+  const Step first = walker.First();
+  const std::string next = "arj" + std::to_string(TempNumber(first.temp) + 1) + ".tmp";
+  WriteFile(temp / next, std::string(5000, 'x'));
+  const Step again = walker.First();
+  ASSERT_EQ(again.temp, next);
+  EXPECT_EQ(again.data, "fine entry\n");
+}
+
+TEST(ArjCalls, CloseOfNullHandleSucceedsAndGetCallsFail) {
+  char entry[4096];
+  char temp[22];
+  EXPECT_TRUE(ARJ_CloseArchive(nullptr));
+  EXPECT_EQ(ARJ_GetFirstFile(nullptr, entry, temp), RESULT_FAILURE);
+  EXPECT_EQ(ARJ_GetNextFile(nullptr, entry, temp), RESULT_FAILURE);
+}
+
+}  // namespace
+}  // namespace kestrel::test

@@ -1,0 +1,211 @@
+// The decoders on hand-made bit streams: the corners of both stream formats
+// and the bounds a corrupt stream runs into.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "arj/arj_bit_reader.h"
+#include "arj/arj_huffman.h"
+#include "arj/arj_method1to3.h"
+#include "arj/arj_method4.h"
+
+namespace kestrel::arj {
+namespace {
+
+class BitWriter {
+ public:
+  BitWriter& Put(uint32_t value, unsigned width) {
+    for (unsigned bit = width; bit-- > 0;) {
+      if (used_ == 0) bytes_.push_back('\0');
+      if ((value >> bit) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> used_));
+      used_ = (used_ + 1) % 8;
+    }
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  unsigned used_ = 0;
+};
+
+struct StringSink final : OutputSink {
+  void Write(const uint8_t* bytes, size_t count) override { data.append(reinterpret_cast<const char*>(bytes), count); }
+  std::string data;
+};
+
+struct Decoded {
+  DecodeResult result;
+  std::string data;
+  uint32_t taken;
+};
+
+enum class Method { k1to3, k4 };
+
+Decoded Decode(Method method, std::string stream, uint32_t original_size) {
+  if (stream.empty()) stream.push_back('\0');  // fmemopen wants a buffer
+  std::FILE* file = fmemopen(stream.data(), stream.size(), "rb");
+  auto reader = std::make_unique<BitReader>();
+  reader->Start(file, static_cast<uint32_t>(stream.size()));
+  StringSink sink;
+  std::vector<uint8_t> window(kMethod4WindowSize);
+  const DecodeResult result = method == Method::k4 ? DecodeMethod4(*reader, original_size, window.data(), sink)
+                                                   : DecodeMethod1to3(*reader, original_size, sink);
+  const uint32_t taken = reader->BytesTaken();
+  std::fclose(file);
+  return {result, sink.data, taken};
+}
+
+// A block whose three codes each have a single symbol and cost no bits.
+BitWriter& SingleSymbolBlock(BitWriter& bits, uint16_t count, uint16_t symbol, uint16_t distance_class) {
+  return bits.Put(count, 16).Put(0, 5).Put(0, 5).Put(0, 9).Put(symbol, 9).Put(0, 5).Put(distance_class, 5);
+}
+
+TEST(Method4, LiteralThenMatchAtDistanceZeroRepeatsIt) {
+  BitWriter bits;
+  bits.Put(0, 1).Put('A', 8);              // literal
+  bits.Put(0b10, 2).Put(0, 1);             // length code 1: a match of 3
+  bits.Put(0, 1).Put(0, 9);                // distance 0
+  const Decoded out = Decode(Method::k4, bits.bytes(), 4);
+  EXPECT_EQ(out.data, "AAAA");
+}
+
+TEST(Method4, SevenOnesAreFollowedDirectlyBySevenPlainBits) {
+  BitWriter bits;
+  bits.Put(0, 1).Put('B', 8);
+  bits.Put(0x7F, 7).Put(0, 7);  // 127: a match of 129, no 0 bit after the seventh 1
+  bits.Put(0, 1).Put(0, 9);
+  const Decoded out = Decode(Method::k4, bits.bytes(), 130);
+  EXPECT_EQ(out.data, std::string(130, 'B'));
+}
+
+TEST(Method4, LongestDistanceStaysInsideTheWindow) {
+  BitWriter bits;
+  bits.Put(0, 1).Put('C', 8);
+  bits.Put(0b10, 2).Put(0, 1);
+  bits.Put(0b1111, 4).Put(0x1FFF, 13);  // 15871, far before the first byte
+  const Decoded out = Decode(Method::k4, bits.bytes(), 4);
+  EXPECT_EQ(out.data.size(), 4u);
+  EXPECT_EQ(out.data[0], 'C');
+}
+
+TEST(Method4, EmptyEntryTakesOnlyTheReadersStart) {
+  const Decoded out = Decode(Method::k4, std::string(10, '\xFF'), 0);
+  EXPECT_EQ(out.data, "");
+  EXPECT_EQ(out.taken, 2u);
+}
+
+TEST(Method1to3, SingleSymbolCodesCostNoBits) {
+  BitWriter bits;
+  SingleSymbolBlock(bits, 10, 'A', 0);
+  const Decoded out = Decode(Method::k1to3, bits.bytes(), 10);
+  EXPECT_EQ(out.result, DecodeResult::kDone);
+  EXPECT_EQ(out.data, std::string(10, 'A'));
+}
+
+TEST(Method1to3, BlockCountZeroMeans65536Symbols) {
+  BitWriter bits;
+  SingleSymbolBlock(bits, 0, 'A', 0);
+  // The stream then runs dry: the next block is all zero bits, whose only
+  // symbol is the byte 0.
+  const Decoded out = Decode(Method::k1to3, bits.bytes(), 70000);
+  ASSERT_EQ(out.data.size(), 70000u);
+  EXPECT_EQ(out.data.substr(0, 65536), std::string(65536, 'A'));
+  EXPECT_EQ(out.data.substr(65536), std::string(70000 - 65536, '\0'));
+}
+
+TEST(Method1to3, EmptyAndNegativeSizesDecodeNothing) {
+  BitWriter bits;
+  SingleSymbolBlock(bits, 10, 'A', 0);
+  EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 0).data, "");
+  EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 0x80000000u).data, "");
+}
+
+TEST(Method1to3, OutputPastOneWindowArrivesWhole) {
+  BitWriter bits;
+  SingleSymbolBlock(bits, 30000, 'W', 0);
+  EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 30000).data, std::string(30000, 'W'));
+}
+
+// Each stream breaks one bound of the format; decoding stops as a bad code
+// with the bytes decoded so far.
+struct BadStream {
+  const char* name;
+  BitWriter bits;
+  std::string decoded_before;
+};
+
+std::vector<BadStream> BadStreams() {
+  std::vector<BadStream> streams;
+  {
+    BitWriter bits;
+    bits.Put(5, 16).Put(0, 5).Put(0, 5).Put(511, 9);  // 511 symbol lengths
+    streams.push_back({"symbol count above 510", bits, ""});
+  }
+  {
+    BitWriter bits;
+    // One small length of 7 + 13 ones = 20.
+    bits.Put(5, 16).Put(1, 5).Put(7, 3).Put(0x1FFF, 13).Put(0, 16);
+    streams.push_back({"small length above 16", bits, ""});
+  }
+  {
+    BitWriter bits;
+    // Code-length code: symbols 0 and 2 with one bit each; then 510 symbol
+    // lengths starting with a run of 20 + 511 zeros.
+    bits.Put(5, 16).Put(3, 5).Put(1, 3).Put(0, 3).Put(1, 3).Put(0, 2);
+    bits.Put(510, 9).Put(1, 1).Put(511, 9);
+    streams.push_back({"zero run past 510", bits, ""});
+  }
+  {
+    BitWriter bits;
+    // Every symbol a match of 3 at a distance class 16 (32768 and more).
+    SingleSymbolBlock(bits, 5, 256, 16).Put(0x7FFF, 15);
+    streams.push_back({"distance outside the window", bits, ""});
+  }
+  {
+    BitWriter bits;
+    // Two literals, then a second block whose code-length code is
+    // incomplete: one symbol of length 1.
+    SingleSymbolBlock(bits, 2, 'Z', 0);
+    bits.Put(5, 16).Put(1, 5).Put(1, 3);
+    streams.push_back({"incomplete code", bits, "ZZ"});
+  }
+  return streams;
+}
+
+TEST(Method1to3, CorruptStreamsEndAsABadCode) {
+  for (const BadStream& stream : BadStreams()) {
+    const Decoded out = Decode(Method::k1to3, stream.bits.bytes(), 1000);
+    EXPECT_EQ(out.result, DecodeResult::kBadCode) << stream.name;
+    EXPECT_EQ(out.data, stream.decoded_before) << stream.name;
+  }
+}
+
+TEST(BuildDecodeTable, AcceptsOnlyCompleteCodes) {
+  struct Case {
+    std::vector<uint8_t> lengths;
+    bool good;
+  };
+  const Case cases[] = {
+      {{1, 1}, true},
+      {{1, 2, 2}, true},
+      {{1, 2}, false},          // incomplete
+      {{1, 1, 1}, false},       // over-subscribed
+      {{0, 0, 0}, true},        // no code at all rewrites nothing
+      {{16, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, true},  // the tree below the table
+      {{17, 17}, false},        // longer than 16 bits
+  };
+  for (const Case& c : cases) {
+    auto tables = std::make_unique<HuffmanTables>();
+    std::vector<uint8_t> lengths = c.lengths;
+    lengths.resize(kSmallCount, 0);
+    EXPECT_EQ(BuildDecodeTable(*tables, static_cast<unsigned>(c.lengths.size()), lengths.data(), kSmallTableBits,
+                               tables->smallTable, kSmallTableSize),
+              c.good)
+        << testing::PrintToString(c.lengths);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel::arj

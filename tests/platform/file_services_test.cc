@@ -1,0 +1,119 @@
+// The file services the ARJ engine asks of the platform: examining a path,
+// last-write times from DOS dates, DOS attributes, text-mode writes and the
+// exclusive-open test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos_attributes.h"
+#include "platform/exclusive_open.h"
+#include "platform/file_examine.h"
+#include "platform/file_time.h"
+#include "platform/text_write.h"
+#include "platform/time_zone.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::platform {
+namespace {
+
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0);
+  return status;
+}
+
+uint32_t Dos(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second) {
+  return ((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) | (minute << 5) | (second / 2);
+}
+
+TEST(ExaminePath, TellsAbsentFilesDirectoriesAndSizes) {
+  ScratchDir dir;
+  WriteFile(dir / "five", "12345");
+  EXPECT_EQ(ExaminePath((dir / "missing").c_str()).kind, PathKind::kAbsent);
+  EXPECT_EQ(ExaminePath(dir.path().c_str()).kind, PathKind::kDirectory);
+  const PathInfo file = ExaminePath((dir / "five").c_str());
+  EXPECT_EQ(file.kind, PathKind::kFile);
+  EXPECT_EQ(file.size, 5u);
+}
+
+TEST(SetLastWriteTimeFromDos, SetsLocalTimeAndLeavesInvalidDatesAlone) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz != nullptr ? old_tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(TimeZoneSecondsWest(), 0);
+  EXPECT_FALSE(TimeZoneHasDaylightSaving());
+
+  ScratchDir dir;
+  const std::string path = dir / "stamped";
+  WriteFile(path, "x");
+  const time_t before_atime = StatOf(path).st_atime;
+  ASSERT_TRUE(SetLastWriteTimeFromDos(path.c_str(), Dos(2021, 3, 4, 5, 6, 8)));
+  EXPECT_EQ(StatOf(path).st_mtime, 1614834368);
+  EXPECT_EQ(StatOf(path).st_atime, before_atime);
+
+  for (uint32_t invalid : {Dos(2021, 13, 1, 0, 0, 0), Dos(2021, 0, 1, 0, 0, 0), Dos(2021, 2, 30, 0, 0, 0),
+                           Dos(2021, 2, 29, 0, 0, 0), Dos(2021, 1, 0, 0, 0, 0), Dos(2021, 1, 1, 24, 0, 0),
+                           Dos(2021, 1, 1, 0, 60, 0), Dos(2021, 1, 1, 0, 0, 62)}) {
+    EXPECT_FALSE(SetLastWriteTimeFromDos(path.c_str(), invalid)) << std::hex << invalid;
+    EXPECT_EQ(StatOf(path).st_mtime, 1614834368);
+  }
+  EXPECT_TRUE(SetLastWriteTimeFromDos(path.c_str(), Dos(2020, 2, 29, 0, 0, 0)));
+
+  if (old_tz != nullptr) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+TEST(ApplyDosAttributes, ReadOnlyTakesAwayWritePermissionAndTheRestIsDropped) {
+  ScratchDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "x");
+  chmod(path.c_str(), 0664);
+  EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeHidden | kDosAttributeSystem | kDosAttributeArchive));
+  EXPECT_EQ(StatOf(path).st_mode & 0777, 0664u);
+  EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeReadOnly | kDosAttributeArchive));
+  EXPECT_EQ(StatOf(path).st_mode & 0777, 0444u);
+}
+
+TEST(WriteTextMode, WritesLineFeedsAsCarriageReturnAndLineFeed) {
+  ScratchDir dir;
+  const std::string path = dir / "text";
+  std::string input = "one\ntwo\r\n\n";
+  input += std::string(5000, 'a') + "\n";  // across the internal chunk size
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(WriteTextMode(file, reinterpret_cast<const uint8_t*>(input.data()), input.size()), input.size());
+  std::fclose(file);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\r\n\r\n" + std::string(5000, 'a') + "\r\n");
+}
+
+TEST(CanOpenExclusively, OnlyAClosedWritableFileQualifies) {
+  ScratchDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "x");
+  EXPECT_TRUE(CanOpenExclusively(path.c_str()));
+
+  const int held = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  EXPECT_FALSE(CanOpenExclusively(path.c_str()));
+  close(held);
+  EXPECT_TRUE(CanOpenExclusively(path.c_str()));
+
+  chmod(path.c_str(), 0444);
+  EXPECT_FALSE(CanOpenExclusively(path.c_str()));
+  EXPECT_FALSE(CanOpenExclusively((dir / "missing").c_str()));
+  EXPECT_FALSE(CanOpenExclusively(dir.path().c_str()));
+}
+
+}  // namespace
+}  // namespace kestrel::platform
