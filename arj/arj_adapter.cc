@@ -161,6 +161,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     handle->archive.reset(std::fopen(archive_path, "rb"));
     if (handle->archive && !RewindArchive(*handle)) return handle;
   } catch (...) {
+    // Whatever went wrong, the open fails the same way: no handle.
   }
   Engine().archive = nullptr;
   delete handle;

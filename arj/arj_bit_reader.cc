@@ -19,12 +19,13 @@ void BitReader::Start(std::FILE* input, uint32_t available) {
   bufferEnd_ = 0;
   bits_ = 0;
   count_ = 0;
-  Refill();
-  consumed_ = 0;
+  fetched_ = 0;
+  RefillByBytes();
 }
 
 uint32_t BitReader::BytesTaken() const {
-  const uint64_t taken = 2 + (consumed_ + 7) / 8;
+  const uint64_t consumed = fetched_ * 8 - count_;  // bits dropped since the start
+  const uint64_t taken = 2 + (consumed + 7) / 8;
   return static_cast<uint32_t>(std::min<uint64_t>(taken, available_));
 }
 
@@ -45,10 +46,11 @@ uint8_t BitReader::NextByte() {
   return buffer_[bufferPos_++];
 }
 
-void BitReader::Refill() {
+void BitReader::RefillByBytes() {
   // Whole bytes go in below the valid bits until fewer than eight are free.
   while (count_ <= kBitsPerWord - 8) {
     bits_ |= static_cast<uint64_t>(NextByte()) << (kBitsPerWord - 8 - count_);
+    ++fetched_;
     count_ += 8;
   }
 }

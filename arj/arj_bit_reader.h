@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrel::arj {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "refills load eight bytes and swap them");
 
 class BitReader {
  public:
@@ -22,11 +25,13 @@ class BitReader {
   // The next 16 bits of the stream (the format's "bit window").
   uint32_t Window() const { return static_cast<uint32_t>(bits_ >> 48); }
 
+  // The next 32 bits: at least that many are always held.
+  uint32_t Peek32() const { return static_cast<uint32_t>(bits_ >> 32); }
+
   // Drops the top n bits (n at most kMaxFillBits).
   void FillBits(unsigned n) {
     bits_ <<= n;
     count_ -= n;
-    consumed_ += n;
     if (count_ < kRefillBelow) Refill();
   }
 
@@ -43,15 +48,32 @@ class BitReader {
 
  private:
   static constexpr unsigned kRefillBelow = 32;
-  static constexpr size_t kInputCapacity = 16384;
+  static constexpr size_t kInputCapacity = 65536;
 
-  void Refill();
+  void Refill() {
+    // Eight bytes at once while the buffer has them: the bytes that fit go
+    // in below the valid bits, the rest wait for the next refill.
+    if (bufferEnd_ - bufferPos_ >= 8) {
+      uint64_t next;
+      std::memcpy(&next, buffer_ + bufferPos_, 8);
+      next = __builtin_bswap64(next);
+      const unsigned bytes = (64 - count_) / 8;
+      const unsigned spare = 64 - count_ - 8 * bytes;
+      bits_ |= (next >> count_) & ~((uint64_t{1} << spare) - 1);
+      bufferPos_ += bytes;
+      fetched_ += bytes;
+      count_ += 8 * bytes;
+      return;
+    }
+    RefillByBytes();
+  }
+  void RefillByBytes();
   uint8_t NextByte();
   void ReadInput();
 
   uint64_t bits_ = 0;      // left-aligned: bit 63 is the next bit
   unsigned count_ = 0;     // valid bits in bits_
-  uint64_t consumed_ = 0;  // bits dropped since the start
+  uint64_t fetched_ = 0;   // bytes put into bits_ since the start
   std::FILE* input_ = nullptr;
   uint32_t available_ = 0;   // the entry's compressed size
   uint32_t inputLeft_ = 0;   // compressed bytes not yet read from the input

@@ -23,21 +23,6 @@ constexpr unsigned kLongRunWidth = 9;  // 9 bits + 20
 constexpr unsigned kLongRunBase = 20;
 constexpr unsigned kLengthSymbolBias = 2;
 
-// Follows tree nodes from a table entry with the window bits below the
-// table's. A code longer than 16 bits cannot be valid, so a walk that runs
-// out of window bits is a bad code (it also keeps a damaged tree from
-// holding the walk forever).
-inline int WalkTree(const HuffmanTables& tables, uint32_t entry, unsigned symbolCount, uint32_t window,
-                    unsigned tableBits) {
-  uint32_t mask = 1u << (kMaxCodeLength - 1 - tableBits);
-  while (entry >= symbolCount) {
-    if (mask == 0 || entry >= kTreeNodes) return -1;
-    entry = (window & mask) ? tables.right[entry] : tables.left[entry];
-    mask >>= 1;
-  }
-  return static_cast<int>(entry);
-}
-
 }  // namespace
 
 bool BuildDecodeTable(HuffmanTables& tables, unsigned symbolCount, const uint8_t* lengths, unsigned tableBits,
@@ -167,32 +152,17 @@ bool ReadSymbolCodeLengths(BitReader& reader, HuffmanTables& tables) {
 bool PrepareBlock(BitReader& reader, HuffmanTables& tables) {
   const uint32_t stored = reader.GetBits(kBlockCountWidth);
   tables.blockCount = stored == 0 ? kBlockOfZeroMeans : stored;
-  return ReadSmallCodeLengths(reader, tables, kCodeLengthCount, kSmallCountWidth, kCodeLengthSpecialPosition) &&
-         ReadSymbolCodeLengths(reader, tables) &&
-         ReadSmallCodeLengths(reader, tables, kDistanceCount, kSmallCountWidth, kNoSpecialPosition);
-}
-
-int DecodeSymbol(BitReader& reader, HuffmanTables& tables) {
-  if (tables.blockCount == 0 && !PrepareBlock(reader, tables)) return -1;
-  --tables.blockCount;
-  const uint32_t window = reader.Window();
-  int symbol = tables.symbolTable[window >> (16 - kSymbolTableBits)];
-  if (symbol >= static_cast<int>(kSymbolCount)) {
-    symbol = WalkTree(tables, symbol, kSymbolCount, window, kSymbolTableBits);
-    if (symbol < 0) return -1;
+  if (!ReadSmallCodeLengths(reader, tables, kCodeLengthCount, kSmallCountWidth, kCodeLengthSpecialPosition) ||
+      !ReadSymbolCodeLengths(reader, tables) ||
+      !ReadSmallCodeLengths(reader, tables, kDistanceCount, kSmallCountWidth, kNoSpecialPosition)) {
+    return false;
   }
-  reader.FillBits(tables.symbolLengths[symbol]);
-  return symbol;
-}
-
-int32_t DecodeDistance(BitReader& reader, HuffmanTables& tables) {
-  const uint32_t window = reader.Window();
-  const int j =
-      WalkTree(tables, tables.smallTable[window >> (16 - kSmallTableBits)], kDistanceCount, window, kSmallTableBits);
-  if (j < 0) return -1;
-  reader.FillBits(tables.smallLengths[j]);
-  if (j == 0) return 0;
-  return static_cast<int32_t>((1u << (j - 1)) + reader.GetBits(static_cast<unsigned>(j - 1)));
+  for (size_t i = 0; i < kSymbolTableSize; ++i) {
+    const uint32_t entry = tables.symbolTable[i];
+    const uint32_t length = entry < kSymbolCount ? tables.symbolLengths[entry] : 0;
+    tables.symbolFast[i] = entry | (length << 16);
+  }
+  return true;
 }
 
 }  // namespace kestrel::arj

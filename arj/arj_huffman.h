@@ -28,6 +28,9 @@ struct HuffmanTables {
   uint16_t symbolTable[kSymbolTableSize];
   uint8_t smallLengths[kSmallCount];
   uint16_t smallTable[kSmallTableSize];
+  // The symbol table with each symbol's length beside it (bits 16 and up),
+  // derived after every block's codes are read: one lookup per symbol.
+  uint32_t symbolFast[kSymbolTableSize];
   uint16_t left[kTreeNodes];
   uint16_t right[kTreeNodes];
   uint32_t blockCount;  // symbols left in the block
@@ -54,10 +57,49 @@ bool ReadSymbolCodeLengths(BitReader& reader, HuffmanTables& tables);
 // Starts a new block when the current one is used up. False for a bad code.
 bool PrepareBlock(BitReader& reader, HuffmanTables& tables);
 
+// Follows tree nodes from a table entry with the window bits below the
+// table's. A code longer than 16 bits cannot be valid, so a walk that runs
+// out of window bits is a bad code (it also keeps a damaged tree from
+// holding the walk forever). Returns the symbol, or -1.
+inline int WalkTree(const HuffmanTables& tables, uint32_t entry, unsigned symbolCount, uint32_t window,
+                    unsigned tableBits) {
+  uint32_t mask = 1u << (kMaxCodeLength - 1 - tableBits);
+  while (entry >= symbolCount) {
+    if (mask == 0 || entry >= kTreeNodes) return -1;
+    entry = (window & mask) ? tables.right[entry] : tables.left[entry];
+    mask >>= 1;
+  }
+  return static_cast<int>(entry);
+}
+
 // The next symbol (0 to 509), or -1 for a bad code.
-int DecodeSymbol(BitReader& reader, HuffmanTables& tables);
+inline int DecodeSymbol(BitReader& reader, HuffmanTables& tables) {
+  if (tables.blockCount == 0 && !PrepareBlock(reader, tables)) return -1;
+  --tables.blockCount;
+  const uint32_t window = reader.Window();
+  const uint32_t entry = tables.symbolFast[window >> (16 - kSymbolTableBits)];
+  int symbol = static_cast<int>(entry & 0xFFFF);
+  if (symbol < static_cast<int>(kSymbolCount)) {
+    reader.FillBits(entry >> 16);
+    return symbol;
+  }
+  symbol = WalkTree(tables, static_cast<uint32_t>(symbol), kSymbolCount, window, kSymbolTableBits);
+  if (symbol < 0) return -1;
+  reader.FillBits(tables.symbolLengths[symbol]);
+  return symbol;
+}
 
 // The next match distance (0 to 65535), or -1 for a bad code.
-int32_t DecodeDistance(BitReader& reader, HuffmanTables& tables);
+inline int32_t DecodeDistance(BitReader& reader, HuffmanTables& tables) {
+  const uint32_t window = reader.Window();
+  int j = tables.smallTable[window >> (16 - kSmallTableBits)];
+  if (j >= static_cast<int>(kDistanceCount)) {
+    j = WalkTree(tables, static_cast<uint32_t>(j), kDistanceCount, window, kSmallTableBits);
+    if (j < 0) return -1;
+  }
+  reader.FillBits(tables.smallLengths[j]);
+  if (j == 0) return 0;
+  return static_cast<int32_t>((1u << (j - 1)) + reader.GetBits(static_cast<unsigned>(j - 1)));
+}
 
 }  // namespace kestrel::arj

@@ -20,7 +20,8 @@ DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSi
   if (!window || !tables) return DecodeResult::kNoMemory;
   tables->blockCount = 0;
 
-  uint8_t* const w = window.get();
+  // Stores into the window never touch the reader or the tables.
+  uint8_t* __restrict const w = window.get();
   int64_t remaining = static_cast<int32_t>(originalSize);
   size_t r = 0;
   DecodeResult result = DecodeResult::kDone;

@@ -16,10 +16,17 @@ inline size_t CopyMatch(uint8_t* window, size_t size, size_t to, size_t from, si
   // Neither position wraps: one run (bytes a match makes itself repeat, so a
   // source that overlaps the destination is copied forward byte by byte).
   if (from < to && to + length < size) {
-    if (to - from >= length) {
-      std::memcpy(window + to, window + from, length);
+    uint8_t* out = window + to;
+    const uint8_t* in = window + from;
+    if (to - from >= 8) {
+      // Eight bytes a step never reads a byte this copy has yet to write;
+      // nothing past the match is touched, since those bytes still hold
+      // the window's older data.
+      size_t n = 0;
+      for (; n + 8 <= length; n += 8) std::memcpy(out + n, in + n, 8);
+      for (; n < length; ++n) out[n] = in[n];
     } else {
-      for (size_t n = 0; n < length; ++n) window[to + n] = window[from + n];
+      for (size_t n = 0; n < length; ++n) out[n] = in[n];
     }
     return to + length;
   }
