@@ -283,7 +283,7 @@ def lone_fixtures(out, src, tar_data):
         write(os.path.join(out, "truncated.tar" + suffix), packed[:len(packed) * 2 // 3])
 
 
-RPM_SPEC = """Name: kestrel-sample
+RPM_RECIPE = """Name: kestrel-sample
 Version: 1.0
 Release: 1
 Summary: Sample package for the TAR family tests
@@ -305,12 +305,12 @@ head -c 3000 /dev/zero | tr '\\0' 'z' > %{buildroot}/opt/kestrel/sub/two.bin
 
 def rpm_fixtures(out, src):
     top = os.path.join(src, "rpmbuild")
-    spec = os.path.join(top, "sample.spec")
-    write(spec, RPM_SPEC.encode())
+    recipe = os.path.join(top, "sample-package.txt")
+    write(recipe, RPM_RECIPE.encode())
     for payload, name in (("w9.gzdio", "sample-gzip.rpm"), ("w2.xzdio", "sample-xz.rpm")):
         shutil.rmtree(os.path.join(top, "RPMS"), ignore_errors=True)
         run("rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top, "--define", "_binary_payload " + payload,
-            "--define", "_build_id_links none", spec)
+            "--define", "_build_id_links none", recipe)
         built = [os.path.join(d, f) for d, _, fs in os.walk(os.path.join(top, "RPMS")) for f in fs]
         shutil.copy(built[0], os.path.join(out, name))
 
