@@ -7,6 +7,7 @@
 
 #include "tests/cab/cab_test_support.h"
 #include "tests/support/archive_walk.h"
+#include "tests/support/handle_test.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -18,26 +19,13 @@ unsigned long CounterOf(const std::string& temp_name) {
   return std::stoul(temp_name.substr(7));
 }
 
-class CabCalls : public testing::Test {
+class CabCalls : public HandleTest {
  protected:
-  // The handle keeps both strings by reference until the close.
-  KESTREL_HANDLE Open(const std::string& fixture, const std::string& temp_dir, unsigned limit = kNoLimit) {
-    archive_ = Fixture(fixture);
-    handle_ = CABMSCF_OpenArchive(archive_.c_str(), temp_dir.c_str(), limit);
-    return handle_;
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) {
-      EXPECT_TRUE(CABMSCF_CloseArchive(handle_));
-    }
-  }
-  ScratchDir temp_;
-  std::string archive_;
-  KESTREL_HANDLE handle_ = nullptr;
+  CabCalls() : HandleTest(kCabExports) {}
 };
 
 TEST_F(CabCalls, NamesFollowTheCounterAndTheEndRepeats) {
-  ASSERT_NE(Open("three.cab", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("three.cab", temp_.path()), nullptr);
   Walker walker(kCabExports, handle_, temp_.path());
   const Step one = walker.First();
   const Step two = walker.Next();
@@ -59,7 +47,7 @@ TEST_F(CabCalls, NamesFollowTheCounterAndTheEndRepeats) {
 // The first call rewinds the cursor but not the budget: after two of three
 // files, a second pass offers one file.
 TEST_F(CabCalls, SecondFirstCallOffersWhatTheBudgetLeaves) {
-  ASSERT_NE(Open("three.cab", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("three.cab", temp_.path()), nullptr);
   Walker walker(kCabExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().code, RESULT_OK);
   EXPECT_EQ(walker.Next().code, RESULT_OK);
@@ -72,7 +60,7 @@ TEST_F(CabCalls, SecondFirstCallOffersWhatTheBudgetLeaves) {
 }
 
 TEST_F(CabCalls, SizeRefusalUsesANameButCreatesNoFile) {
-  ASSERT_NE(Open("limit.cab", temp_.path(), 100), nullptr);
+  ASSERT_NE(OpenFixture("limit.cab", temp_.path(), 100), nullptr);
   Walker walker(kCabExports, handle_, temp_.path());
   const Step exact = walker.First();
   EXPECT_EQ(exact.code, RESULT_OK);
@@ -91,7 +79,7 @@ TEST_F(CabCalls, SizeRefusalUsesANameButCreatesNoFile) {
 // What the library wrote before a failure stays for the host, and the next
 // call moves on to the following file.
 TEST_F(CabCalls, FailedExtractionLeavesItsPartialFileAndMovesOn) {
-  ASSERT_NE(Open("truncated-data.cab", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("truncated-data.cab", temp_.path()), nullptr);
   Walker walker(kCabExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().code, RESULT_OK);
   const Step failed = walker.Next();
@@ -105,7 +93,7 @@ TEST_F(CabCalls, FailedExtractionLeavesItsPartialFileAndMovesOn) {
 
 TEST_F(CabCalls, TemporaryDirectoryTooLongOrMissing) {
   const std::string too_long(4140, 'd');  // 4140 + "/" + "cabmscfN.tmp" passes 4146
-  ASSERT_NE(Open("three.cab", too_long), nullptr);
+  ASSERT_NE(OpenFixture("three.cab", too_long), nullptr);
   Walker walker(kCabExports, handle_, too_long);
   const Step step = walker.First();
   EXPECT_EQ(step.code, RESULT_FAILURE);
@@ -113,10 +101,10 @@ TEST_F(CabCalls, TemporaryDirectoryTooLongOrMissing) {
   EXPECT_EQ(walker.Next().code, RESULT_FAILURE);
   EXPECT_EQ(walker.Next().code, RESULT_FAILURE);
   EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
-  EXPECT_TRUE(CABMSCF_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
 
   const std::string missing = temp_ / "no-such-dir";
-  ASSERT_NE(Open("three.cab", missing), nullptr);
+  ASSERT_NE(OpenFixture("three.cab", missing), nullptr);
   Walker missing_walker(kCabExports, handle_, missing);
   EXPECT_EQ(missing_walker.First().code, RESULT_OPEN_ERROR);
   EXPECT_EQ(missing_walker.Next().code, RESULT_OPEN_ERROR);
@@ -124,7 +112,7 @@ TEST_F(CabCalls, TemporaryDirectoryTooLongOrMissing) {
 
 TEST_F(CabCalls, TemporaryDirectoryEndingInASeparatorGetsSlashAppended) {
   const std::string with_slash = temp_.path() + "/";
-  ASSERT_NE(Open("three.cab", with_slash), nullptr);
+  ASSERT_NE(OpenFixture("three.cab", with_slash), nullptr);
   const Step step = Walker(kCabExports, handle_, temp_.path()).First();
   EXPECT_EQ(step.code, RESULT_OK);
   EXPECT_EQ(step.data, "one\n");

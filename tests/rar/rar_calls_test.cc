@@ -8,6 +8,7 @@
 
 #include "api/temp_name.h"
 #include "tests/support/archive_walk.h"
+#include "tests/support/handle_test.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -22,21 +23,9 @@ unsigned long CounterOf(const std::string& temp_name) {
 
 bool Untouched(const std::string& buffer) { return buffer.find_first_not_of('#') == std::string::npos; }
 
-class RarCalls : public testing::Test {
+class RarCalls : public HandleTest {
  protected:
-  KESTREL_HANDLE Open(const std::string& archive, const std::string& temp_dir, unsigned limit = kNoLimit) {
-    archive_ = archive;
-    handle_ = RAR_OpenArchive(archive_.c_str(), temp_dir.c_str(), limit);
-    return handle_;
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) {
-      EXPECT_TRUE(RAR_CloseArchive(handle_));
-    }
-  }
-  ScratchDir temp_;
-  std::string archive_;
-  KESTREL_HANDLE handle_ = nullptr;
+  RarCalls() : HandleTest(kRarExports) {}
 };
 
 TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
@@ -99,7 +88,7 @@ TEST_F(RarCalls, SolidSetOpenedAtALaterVolumeGivesVolumeOrderOnEveryCall) {
       EXPECT_EQ(step.code, RESULT_VOLUME_ORDER) << later << " call " << call;
       EXPECT_TRUE(Untouched(step.entry) && Untouched(step.temp)) << later;
     }
-    EXPECT_TRUE(RAR_CloseArchive(handle_));
+    EXPECT_TRUE(Close());
     handle_ = nullptr;
   }
   EXPECT_TRUE(temp_.Files().empty());
@@ -124,7 +113,7 @@ TEST_F(RarCalls, PathLimitsAtOpen) {
   EXPECT_EQ(RAR_OpenArchive(archive_1025.c_str(), temp_.path().c_str(), kNoLimit), nullptr);
   ASSERT_NE(Open(archive_1024, temp_.path()), nullptr);
   EXPECT_EQ(Walker(kRarExports, handle_, temp_.path()).First().code, RESULT_OK);
-  EXPECT_TRUE(RAR_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
   handle_ = nullptr;
 
   // The longest directory accepted still holds its files: they are written

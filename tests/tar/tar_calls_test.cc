@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/archive_walk.h"
+#include "tests/support/handle_test.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -18,25 +19,13 @@ unsigned long CounterOf(const std::string& temp_name) {
   return std::stoul(temp_name.substr(3));
 }
 
-class TarCalls : public testing::Test {
+class TarCalls : public HandleTest {
  protected:
-  KESTREL_HANDLE Open(const std::string& fixture, const std::string& temp_dir, unsigned limit = kNoLimit) {
-    temp_dir_ = temp_dir;
-    handle_ = TAR_OpenArchive(Fixture(fixture).c_str(), temp_dir_.c_str(), limit);
-    return handle_;
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) {
-      EXPECT_TRUE(TAR_CloseArchive(handle_));
-    }
-  }
-  ScratchDir temp_;
-  std::string temp_dir_;
-  KESTREL_HANDLE handle_ = nullptr;
+  TarCalls() : HandleTest(kTarExports) {}
 };
 
 TEST_F(TarCalls, DirectoriesArePassedOverAndTheEndRepeats) {
-  ASSERT_NE(Open("dir-and-file.tar", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("dir-and-file.tar", temp_.path()), nullptr);
   Walker walker(kTarExports, handle_, temp_.path());
   const Step step = walker.First();
   EXPECT_EQ(step.code, RESULT_OK);
@@ -47,7 +36,7 @@ TEST_F(TarCalls, DirectoriesArePassedOverAndTheEndRepeats) {
 }
 
 TEST_F(TarCalls, RefusalUsesNoNameButFailedExtractionDoesAndLeavesItsFile) {
-  ASSERT_NE(Open("limit.tar", temp_.path(), 1000), nullptr);
+  ASSERT_NE(OpenFixture("limit.tar", temp_.path(), 1000), nullptr);
   Walker walker(kTarExports, handle_, temp_.path());
   const unsigned long first = CounterOf(walker.First().temp);
   const Step refused = walker.Next();
@@ -55,10 +44,10 @@ TEST_F(TarCalls, RefusalUsesNoNameButFailedExtractionDoesAndLeavesItsFile) {
   EXPECT_EQ(refused.entry, kUnwrittenName);
   EXPECT_EQ(refused.temp.find_first_not_of('#'), std::string::npos);
   EXPECT_EQ(CounterOf(walker.Next().temp), first + 1);
-  EXPECT_TRUE(TAR_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
 
   // 10000 bytes recorded, 6000 present: the partial file stays.
-  ASSERT_NE(Open("short-entry.tar", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("short-entry.tar", temp_.path()), nullptr);
   const Step failed = Walker(kTarExports, handle_, temp_.path()).First();
   EXPECT_EQ(failed.code, RESULT_FAILURE);
   EXPECT_EQ(failed.entry, "short.bin");
@@ -68,7 +57,7 @@ TEST_F(TarCalls, RefusalUsesNoNameButFailedExtractionDoesAndLeavesItsFile) {
 }
 
 TEST_F(TarCalls, AfterTheCpioTrailerTheZeroPaddingIsABadHeader) {
-  ASSERT_NE(Open("newc.cpio", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("newc.cpio", temp_.path()), nullptr);
   Walker walker(kTarExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().code, RESULT_OK);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(walker.Next().code, RESULT_OK);
@@ -77,7 +66,7 @@ TEST_F(TarCalls, AfterTheCpioTrailerTheZeroPaddingIsABadHeader) {
 }
 
 TEST_F(TarCalls, AnotherFirstCallGoesOnWithoutSkippingData) {
-  ASSERT_NE(Open("gnu.tar", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("gnu.tar", temp_.path()), nullptr);
   Walker walker(kTarExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().entry, "docs/readme.txt");
   const Step again = walker.First();
@@ -91,26 +80,26 @@ TEST_F(TarCalls, AnotherFirstCallGoesOnWithoutSkippingData) {
 
 TEST_F(TarCalls, TemporaryDirectoryTooLongMissingOrEndingInASeparator) {
   const std::string too_long(4091, 'd');  // 4091 + "/" + "tarN.tmp" passes 4095
-  ASSERT_NE(Open("no-end-blocks.tar", too_long), nullptr);
+  ASSERT_NE(OpenFixture("no-end-blocks.tar", too_long), nullptr);
   Walker walker(kTarExports, handle_, too_long);
   const Step step = walker.First();
   EXPECT_EQ(step.code, RESULT_FAILURE);
   EXPECT_EQ(step.entry, "one.txt");
   EXPECT_EQ(walker.Next().entry, "two.txt") << "the walk goes on behind the refusal";
-  EXPECT_TRUE(TAR_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
 
   // The temporary path's missing directories are made first.
   // A backslash is no separator in this system's paths.
   const std::string missing = temp_ / "made\\on/demand";
-  ASSERT_NE(Open("dir-and-file.tar", missing), nullptr);
+  ASSERT_NE(OpenFixture("dir-and-file.tar", missing), nullptr);
   const Step made = Walker(kTarExports, handle_, missing).First();
   EXPECT_EQ(made.code, RESULT_OK);
   EXPECT_EQ(made.data, "four");
   EXPECT_FALSE(FileExists(temp_ / "made")) << "only directories along the path are made";
-  EXPECT_TRUE(TAR_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
 
   const std::string trailing = temp_.path() + "/";
-  ASSERT_NE(Open("dir-and-file.tar", trailing), nullptr);
+  ASSERT_NE(OpenFixture("dir-and-file.tar", trailing), nullptr);
   const Step doubled = Walker(kTarExports, handle_, temp_.path()).First();
   EXPECT_EQ(doubled.code, RESULT_OK);
   EXPECT_EQ(doubled.data, "four");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/archive_walk.h"
+#include "tests/support/handle_test.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -17,23 +18,13 @@ unsigned long CounterOf(const std::string& temp_name) {
   return std::stoul(temp_name.substr(3));
 }
 
-class ZipCalls : public testing::Test {
+class ZipCalls : public HandleTest {
  protected:
-  KESTREL_HANDLE Open(const std::string& fixture, const std::string& temp_dir, unsigned limit = kNoLimit) {
-    handle_ = ZIP_OpenArchive(Fixture(fixture).c_str(), temp_dir.c_str(), limit);
-    return handle_;
-  }
-  void TearDown() override {
-    if (handle_ != nullptr) {
-      EXPECT_TRUE(ZIP_CloseArchive(handle_));
-    }
-  }
-  ScratchDir temp_;
-  KESTREL_HANDLE handle_ = nullptr;
+  ZipCalls() : HandleTest(kZipExports) {}
 };
 
 TEST_F(ZipCalls, NextAfterOpenOffersFirstEntryAndFirstRestartsLater) {
-  ASSERT_NE(Open("stored.zip", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("stored.zip", temp_.path()), nullptr);
   Walker walker(kZipExports, handle_, temp_.path());
   const Step first = walker.Next();
   EXPECT_EQ(first.code, RESULT_OK);
@@ -50,7 +41,7 @@ TEST_F(ZipCalls, NextAfterOpenOffersFirstEntryAndFirstRestartsLater) {
 }
 
 TEST_F(ZipCalls, RefusalsUseNoNameButFailedChecksDo) {
-  ASSERT_NE(Open("encrypted.zip", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("encrypted.zip", temp_.path()), nullptr);
   Walker walker(kZipExports, handle_, temp_.path());
   const Step refused = walker.First();
   EXPECT_EQ(refused.code, RESULT_ENCRYPTED);
@@ -70,7 +61,7 @@ TEST_F(ZipCalls, RefusalsUseNoNameButFailedChecksDo) {
 }
 
 TEST_F(ZipCalls, LongNamesArriveCutTo4095Characters) {
-  ASSERT_NE(Open("long-name.zip", temp_.path()), nullptr);
+  ASSERT_NE(OpenFixture("long-name.zip", temp_.path()), nullptr);
   const Step step = Walker(kZipExports, handle_, temp_.path()).First();
   EXPECT_EQ(step.code, RESULT_OK);
   EXPECT_EQ(step.entry, std::string(4095, 'n'));
@@ -79,17 +70,17 @@ TEST_F(ZipCalls, LongNamesArriveCutTo4095Characters) {
 
 TEST_F(ZipCalls, TemporaryDirectoryTooLongOrMissing) {
   const std::string too_long(4091, 'd');  // 4091 + "/" + "zipN.tmp" passes 4095
-  ASSERT_NE(Open("stored.zip", too_long), nullptr);
+  ASSERT_NE(OpenFixture("stored.zip", too_long), nullptr);
   Walker walker(kZipExports, handle_, too_long);
   const Step step = walker.First();
   EXPECT_EQ(step.code, RESULT_FAILURE);
   EXPECT_EQ(step.entry, "a.txt");
   EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "the walk goes on behind the refusal";
   EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
-  EXPECT_TRUE(ZIP_CloseArchive(handle_));
+  EXPECT_TRUE(Close());
 
   const std::string missing = temp_ / "no-such-dir";
-  ASSERT_NE(Open("stored.zip", missing), nullptr);
+  ASSERT_NE(OpenFixture("stored.zip", missing), nullptr);
   EXPECT_EQ(Walker(kZipExports, handle_, missing).First().code, RESULT_CREATE_ERROR);
 }
 
