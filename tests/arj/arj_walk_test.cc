@@ -192,13 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stored data cut short by the end of the file: copying stops there.
         WalkCase{"short-stored.arj", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
                  {"short.bin"}}),
-    [](const testing::TestParamInfo<WalkCase>& info) {
-      std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
-      for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(ArjOpen, RefusesFilesThatAreNotArjArchives) {
   ScratchDir temp;

@@ -79,13 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The successor names itself: the walk stops there and the
         // spanning file, never complete, is not offered.
         WalkCase{"loop1.cab", kNoLimit, {OK, END}, {"p.txt"}, false}),
-    [](const testing::TestParamInfo<WalkCase>& info) {
-      std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
-      for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(CabOpen, RefusesFilesThatAreNotUsableCabinets) {
   ScratchDir temp;

@@ -117,13 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"rar5-solid-vols.part1.rar", kNoLimit, {OK, OK, OK, END}, {"two.txt", "one.bin", "three.bin"}},
         // The library reserves the whole claimed dictionary, untouched.
         WalkCase{"rar5-dictionary-4gib.rar", kNoLimit, {OK, END}, {"small.txt"}}),
-    [](const testing::TestParamInfo<WalkCase>& info) {
-      std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
-      for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(RarOpen, RefusesWhatCannotBeWalked) {
   ScratchDir temp;

@@ -1,5 +1,6 @@
 #include "tests/support/archive_walk.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +59,14 @@ std::vector<int> Codes(const WalkResult& walk) {
   std::vector<int> codes;
   for (const Step& step : walk.steps) codes.push_back(step.code);
   return codes;
+}
+
+std::string CaseName(const std::string& archive, unsigned limit) {
+  std::string name = archive + "_limit" + std::to_string(limit);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 }  // namespace kestrel::test

@@ -59,4 +59,8 @@ WalkResult WalkArchive(const FamilyExports& family, const std::string& archive, 
 // The result codes of the walk's steps, for compact expectations.
 std::vector<int> Codes(const WalkResult& walk);
 
+// A test name for a walk over archive with limit: "<archive>_limit<N>" with
+// everything but letters and digits turned into '_'.
+std::string CaseName(const std::string& archive, unsigned limit);
+
 }  // namespace kestrel::test

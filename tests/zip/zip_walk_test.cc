@@ -95,13 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"bad-deflate.zip", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"garbage.bin"}},
         // A stream that ends cleanly short of its recorded size is damaged.
         WalkCase{"short-stream.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}}),
-    [](const testing::TestParamInfo<WalkCase>& info) {
-      std::string name = std::string(info.param.archive) + "_limit" + std::to_string(info.param.limit);
-      for (char& c : name) {
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(ZipOpen, RefusesFilesThatAreNotUsableZips) {
   ScratchDir temp;
