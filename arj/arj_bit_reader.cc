@@ -47,8 +47,9 @@ uint8_t BitReader::NextByte() {
 }
 
 void BitReader::RefillByBytes() {
-  // Whole bytes go in below the valid bits until fewer than eight are free.
-  while (count_ <= kBitsPerWord - 8) {
+  // Whole bytes go in below the valid bits until at most seven are free
+  // (never all 64 valid, so that a shift by the free count stays defined).
+  while (count_ < kBitsPerWord - 8) {
     bits_ |= static_cast<uint64_t>(NextByte()) << (kBitsPerWord - 8 - count_);
     ++fetched_;
     count_ += 8;

@@ -47,6 +47,8 @@ class BitReader {
   uint32_t BytesTaken() const;
 
  private:
+  friend class BitCursor;
+
   static constexpr unsigned kRefillBelow = 32;
   static constexpr size_t kInputCapacity = 65536;
 

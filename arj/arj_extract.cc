@@ -108,7 +108,7 @@ bool Decode(ArjEngineState& engine) {
 
   uint8_t* window4 = nullptr;
   if (h.method == ARJ_METHOD_FIXED_CODES) {
-    if (!engine.method4Window) engine.method4Window.reset(new (std::nothrow) uint8_t[kMethod4WindowSize]());
+    if (!engine.method4Window) engine.method4Window.reset(new (std::nothrow) uint8_t[kMethod4BufferSize]());
     if (!engine.method4Window) {
       RaiseArjError(kMsgOutOfNearMemory);
       return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arj/arj_bit_cursor.h"
 #include "arj/arj_bit_reader.h"
 
 namespace kestrel::arj {
@@ -33,7 +34,7 @@ struct HuffmanTables {
   uint32_t symbolFast[kSymbolTableSize];
   uint16_t left[kTreeNodes];
   uint16_t right[kTreeNodes];
-  uint32_t blockCount;  // symbols left in the block
+  uint32_t blockCount;  // symbols in the block whose codes were read last
 };
 
 // Fills table (tableSize entries, tableBits wide) and the tree for a code of
@@ -54,7 +55,7 @@ bool ReadSmallCodeLengths(BitReader& reader, HuffmanTables& tables, unsigned cou
 // symbol table. False for a bad code.
 bool ReadSymbolCodeLengths(BitReader& reader, HuffmanTables& tables);
 
-// Starts a new block when the current one is used up. False for a bad code.
+// Reads a block's count and codes. False for a bad code.
 bool PrepareBlock(BitReader& reader, HuffmanTables& tables);
 
 // Follows tree nodes from a table entry with the window bits below the
@@ -72,34 +73,34 @@ inline int WalkTree(const HuffmanTables& tables, uint32_t entry, unsigned symbol
   return static_cast<int>(entry);
 }
 
-// The next symbol (0 to 509), or -1 for a bad code.
-inline int DecodeSymbol(BitReader& reader, HuffmanTables& tables) {
-  if (tables.blockCount == 0 && !PrepareBlock(reader, tables)) return -1;
-  --tables.blockCount;
-  const uint32_t window = reader.Window();
+// The next symbol of the current block (0 to 509), or -1 for a bad code.
+// The cursor holds at least 16 bits.
+inline int DecodeSymbol(BitCursor& bits, const HuffmanTables& tables) {
+  const uint32_t window = bits.Window();
   const uint32_t entry = tables.symbolFast[window >> (16 - kSymbolTableBits)];
   int symbol = static_cast<int>(entry & 0xFFFF);
   if (symbol < static_cast<int>(kSymbolCount)) {
-    reader.FillBits(entry >> 16);
+    bits.Drop(entry >> 16);
     return symbol;
   }
   symbol = WalkTree(tables, static_cast<uint32_t>(symbol), kSymbolCount, window, kSymbolTableBits);
   if (symbol < 0) return -1;
-  reader.FillBits(tables.symbolLengths[symbol]);
+  bits.Drop(tables.symbolLengths[symbol]);
   return symbol;
 }
 
-// The next match distance (0 to 65535), or -1 for a bad code.
-inline int32_t DecodeDistance(BitReader& reader, HuffmanTables& tables) {
-  const uint32_t window = reader.Window();
+// The next match distance (0 to 65535), or -1 for a bad code. The cursor
+// holds at least 31 bits.
+inline int32_t DecodeDistance(BitCursor& bits, const HuffmanTables& tables) {
+  const uint32_t window = bits.Window();
   int j = tables.smallTable[window >> (16 - kSmallTableBits)];
   if (j >= static_cast<int>(kDistanceCount)) {
     j = WalkTree(tables, static_cast<uint32_t>(j), kDistanceCount, window, kSmallTableBits);
     if (j < 0) return -1;
   }
-  reader.FillBits(tables.smallLengths[j]);
+  bits.Drop(tables.smallLengths[j]);
   if (j == 0) return 0;
-  return static_cast<int32_t>((1u << (j - 1)) + reader.GetBits(static_cast<unsigned>(j - 1)));
+  return static_cast<int32_t>((1u << (j - 1)) + bits.Take(static_cast<unsigned>(j - 1)));
 }
 
 }  // namespace kestrel::arj

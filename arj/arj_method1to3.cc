@@ -1,8 +1,10 @@
 #include "arj/arj_method1to3.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
+#include "arj/arj_bit_cursor.h"
 #include "arj/arj_huffman.h"
 #include "arj/arj_window.h"
 
@@ -11,51 +13,73 @@ namespace {
 
 constexpr int kLiteralLimit = 256;
 constexpr int kMatchLengthBias = 253;  // symbol 256 is a match of 3 bytes
+constexpr size_t kWindowSize = kMethod1to3WindowSize;
+
+// How far behind the write position a match's source lies, or 0 when it
+// lies outside the window. The format's window is circular: a distance past
+// its size reaches around to the bytes written since the write position
+// last wrapped, and no farther.
+size_t MatchBack(uint32_t distance, uint64_t position) {
+  if (distance < kWindowSize) return distance + 1;
+  const size_t aroundTheWindow = distance + 1 - kWindowSize;
+  return aroundTheWindow <= position % kWindowSize ? aroundTheWindow : 0;
+}
 
 }  // namespace
 
 DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSink& sink) {
-  std::unique_ptr<uint8_t[]> window(new (std::nothrow) uint8_t[kMethod1to3WindowSize]());
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[FlatWindow::BufferSize(kWindowSize)]());
   std::unique_ptr<HuffmanTables> tables(new (std::nothrow) HuffmanTables());
-  if (!window || !tables) return DecodeResult::kNoMemory;
-  tables->blockCount = 0;
+  if (!buffer || !tables) return DecodeResult::kNoMemory;
 
-  // Stores into the window never touch the reader or the tables.
-  uint8_t* __restrict const w = window.get();
+  FlatWindow window(buffer.get(), kWindowSize);
   int64_t remaining = static_cast<int32_t>(originalSize);
-  size_t r = 0;
+  uint64_t handedOn = 0;  // bytes written before the current room
+  uint32_t blockLeft = 0;
+  BitCursor bits(reader);
+  uint8_t* out = window.Start();
   DecodeResult result = DecodeResult::kDone;
-  while (remaining > 0) {
-    const int c = DecodeSymbol(reader, *tables);
-    if (c < 0) {
-      result = DecodeResult::kBadCode;
-      break;
-    }
-    if (c < kLiteralLimit) {
-      w[r] = static_cast<uint8_t>(c);
-      --remaining;
-      if (++r == kMethod1to3WindowSize) {
-        sink.Write(w, kMethod1to3WindowSize);
-        r = 0;
+  while (remaining > 0 && result == DecodeResult::kDone) {
+    // A match that starts before the stop is copied in full, into the slack.
+    uint8_t* const stop = window.Start() + std::min<int64_t>(remaining, FlatWindow::kRoom);
+    while (out < stop) {
+      bits.Refill();
+      if (blockLeft == 0) {
+        bits.Store();
+        const bool read = PrepareBlock(reader, *tables);
+        bits.Load();
+        bits.Refill();
+        if (!read) {
+          result = DecodeResult::kBadCode;
+          break;
+        }
+        blockLeft = tables->blockCount;
       }
-      continue;
+      --blockLeft;
+      const int c = DecodeSymbol(bits, *tables);
+      if (c < 0) {
+        result = DecodeResult::kBadCode;
+        break;
+      }
+      if (c < kLiteralLimit) {
+        *out++ = static_cast<uint8_t>(c);
+        continue;
+      }
+      const int32_t distance = DecodeDistance(bits, *tables);
+      const size_t back = distance < 0 ? 0 : MatchBack(static_cast<uint32_t>(distance),
+                                                       handedOn + static_cast<uint64_t>(out - window.Start()));
+      if (back == 0) {
+        result = DecodeResult::kBadCode;
+        break;
+      }
+      out = CopyMatch(out, back, static_cast<size_t>(c - kMatchLengthBias));
     }
-    const size_t length = static_cast<size_t>(c - kMatchLengthBias);
-    remaining -= static_cast<int64_t>(length);
-    const int32_t distance = DecodeDistance(reader, *tables);
-    if (distance < 0) {
-      result = DecodeResult::kBadCode;
-      break;
-    }
-    int64_t from = static_cast<int64_t>(r) - distance - 1;
-    if (from < 0) from += kMethod1to3WindowSize;
-    if (from < 0) {  // farther back than the window reaches
-      result = DecodeResult::kBadCode;
-      break;
-    }
-    r = CopyMatch(w, kMethod1to3WindowSize, r, static_cast<size_t>(from), length, sink);
+    const size_t produced = static_cast<size_t>(out - window.Start());
+    remaining -= static_cast<int64_t>(produced);
+    handedOn += produced;
+    out = window.Flush(out, sink);
   }
-  if (r > 0) sink.Write(w, r);
+  bits.Store();
   return result;
 }
 

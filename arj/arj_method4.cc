@@ -1,6 +1,6 @@
 #include "arj/arj_method4.h"
 
-#include "arj/arj_window.h"
+#include <algorithm>
 
 namespace kestrel::arj {
 namespace {
@@ -24,59 +24,59 @@ inline unsigned PrefixWidth(unsigned ones, unsigned limit) { return ones < limit
 // Reads a prefix of up to limit 1 bits and the plain bits after it (base
 // width plus one per 1 bit) in one step; the whole element fits in the 32
 // bits the reader always holds. Returns the plain bits and the 1 bits.
-inline uint32_t ReadPrefixed(BitReader& reader, unsigned limit, unsigned baseWidth, unsigned* ones) {
+inline uint32_t ReadPrefixed(BitCursor& reader, unsigned limit, unsigned baseWidth, unsigned* ones) {
   const uint32_t bits = reader.Peek32();
   *ones = LeadingOnes(bits, limit);
   const unsigned prefix = PrefixWidth(*ones, limit);
   const unsigned width = baseWidth + *ones;
   const uint32_t value = width == 0 ? 0 : (bits << prefix) >> (32 - width);
-  reader.FillBits(prefix + width);
+  reader.Drop(prefix + width);
   return value;
-}
-
-inline uint32_t MatchLength(BitReader& reader) {
-  unsigned ones = 0;
-  const uint32_t plain = ReadPrefixed(reader, kMaxLengthPrefix, 0, &ones);
-  // The bases are 0, 1, 3, 7, ...: one more per 1 bit than the run before.
-  return ((1u << ones) - 1) + plain;
-}
-
-inline uint32_t MatchDistance(BitReader& reader) {
-  unsigned ones = 0;
-  const uint32_t plain = ReadPrefixed(reader, kMaxDistancePrefix, kDistanceBaseWidth, &ones);
-  // The bases are 0, 512, 1536, 3584, 7680.
-  return (((1u << ones) - 1) << kDistanceBaseWidth) + plain;
 }
 
 }  // namespace
 
-uint32_t ReadMatchLength(BitReader& reader) { return MatchLength(reader); }
+uint32_t ReadMatchLength(BitCursor& bits) {
+  unsigned ones = 0;
+  const uint32_t plain = ReadPrefixed(bits, kMaxLengthPrefix, 0, &ones);
+  // The bases are 0, 1, 3, 7, ...: one more per 1 bit than the run before.
+  return ((1u << ones) - 1) + plain;
+}
 
-uint32_t ReadMatchDistance(BitReader& reader) { return MatchDistance(reader); }
+uint32_t ReadMatchDistance(BitCursor& bits) {
+  unsigned ones = 0;
+  const uint32_t plain = ReadPrefixed(bits, kMaxDistancePrefix, kDistanceBaseWidth, &ones);
+  // The bases are 0, 512, 1536, 3584, 7680.
+  return (((1u << ones) - 1) << kDistanceBaseWidth) + plain;
+}
 
-DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* __restrict window, OutputSink& sink) {
+DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* buffer, OutputSink& sink) {
+  FlatWindow window(buffer, kMethod4WindowSize);
   // Counted wide: a last match may pass originalSize, which must not wrap.
   uint64_t produced = 0;
-  size_t r = 0;
+  BitCursor bits(reader);
+  uint8_t* out = window.Start();
   while (produced < originalSize) {
-    const uint32_t c = MatchLength(reader);
-    if (c == 0) {
-      window[r] = static_cast<uint8_t>(reader.Window() >> kLiteralWidth);
-      reader.FillBits(kLiteralWidth);
-      ++produced;
-      if (++r == kMethod4WindowSize) {
-        sink.Write(window, kMethod4WindowSize);
-        r = 0;
+    // A match that starts before the stop is copied in full, into the slack.
+    uint8_t* const stop = window.Start() + std::min<uint64_t>(originalSize - produced, FlatWindow::kRoom);
+    while (out < stop) {
+      bits.Refill();
+      const uint32_t c = ReadMatchLength(bits);
+      if (c == 0) {
+        *out++ = static_cast<uint8_t>(bits.Take(kLiteralWidth));
+        continue;
       }
-      continue;
+      const size_t back = ReadMatchDistance(bits) + size_t{1};
+      out = CopyMatch(out, back, c + kMatchLengthBias);
     }
-    const size_t length = c + kMatchLengthBias;
-    produced += length;
-    int64_t from = static_cast<int64_t>(r) - MatchDistance(reader) - 1;
-    if (from < 0) from += kMethod4WindowSize;
-    r = CopyMatch(window, kMethod4WindowSize, r, static_cast<size_t>(from), length, sink);
+    produced += static_cast<uint64_t>(out - window.Start());
+    out = window.Flush(out, sink);
   }
-  if (r > 0) sink.Write(window, r);
+  bits.Store();
+  // The next entry starts writing at the window's first byte: the window
+  // goes back into the order the format's circular window would have.
+  const size_t position = static_cast<size_t>(produced % kMethod4WindowSize);
+  std::rotate(buffer, buffer + (kMethod4WindowSize - position) % kMethod4WindowSize, buffer + kMethod4WindowSize);
   return DecodeResult::kDone;
 }
 

@@ -43,14 +43,16 @@ struct Decoded {
 
 enum class Method { k1to3, k4 };
 
-Decoded Decode(Method method, std::string stream, uint32_t original_size) {
+// kept stands for the method-4 buffer an engine keeps between entries.
+Decoded Decode(Method method, std::string stream, uint32_t original_size, std::vector<uint8_t>* kept = nullptr) {
   if (stream.empty()) stream.push_back('\0');  // fmemopen wants a buffer
   std::FILE* file = fmemopen(stream.data(), stream.size(), "rb");
   auto reader = std::make_unique<BitReader>();
   reader->Start(file, static_cast<uint32_t>(stream.size()));
   StringSink sink;
-  std::vector<uint8_t> window(kMethod4WindowSize);
-  const DecodeResult result = method == Method::k4 ? DecodeMethod4(*reader, original_size, window.data(), sink)
+  std::vector<uint8_t> fresh(kMethod4BufferSize);
+  uint8_t* buffer = kept != nullptr ? kept->data() : fresh.data();
+  const DecodeResult result = method == Method::k4 ? DecodeMethod4(*reader, original_size, buffer, sink)
                                                    : DecodeMethod1to3(*reader, original_size, sink);
   const uint32_t taken = reader->BytesTaken();
   std::fclose(file);
@@ -90,6 +92,22 @@ TEST(Method4, LongestDistanceStaysInsideTheWindow) {
   EXPECT_EQ(out.data[0], 'C');
 }
 
+TEST(Method4, NextEntryReachesBackIntoTheWindowAsLeftInCircularOrder) {
+  // 16896 bytes 'A', then "BC": the window's slots 16896 and 16897.
+  BitWriter first;
+  first.Put(0, 1).Put('A', 8);
+  for (int i = 0; i < 65; ++i) first.Put(0x7F, 7).Put(127, 7).Put(0, 1).Put(0, 9);  // 256 more
+  first.Put(0x7F, 7).Put(126, 7).Put(0, 1).Put(0, 9);                                // 255 more
+  first.Put(0, 1).Put('B', 8).Put(0, 1).Put('C', 8);
+  std::vector<uint8_t> kept(kMethod4BufferSize);
+  ASSERT_EQ(Decode(Method::k4, first.bytes(), 16898, &kept).data.size(), 16898u);
+
+  // The next entry writes from slot 0 again: 15872 back is slot 16896.
+  BitWriter second;
+  second.Put(0b10, 2).Put(0, 1).Put(0b1111, 4).Put(0x1FFF, 13);
+  EXPECT_EQ(Decode(Method::k4, second.bytes(), 3, &kept).data, std::string("BC\0", 3));
+}
+
 TEST(Method4, EmptyEntryTakesOnlyTheReadersStart) {
   const Decoded out = Decode(Method::k4, std::string(10, '\xFF'), 0);
   EXPECT_EQ(out.data, "");
@@ -120,6 +138,26 @@ TEST(Method1to3, EmptyAndNegativeSizesDecodeNothing) {
   SingleSymbolBlock(bits, 10, 'A', 0);
   EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 0).data, "");
   EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 0x80000000u).data, "");
+}
+
+TEST(Method1to3, DistancePastTheWindowReachesAroundToTheBytesSinceItsWrap) {
+  // 26631 bytes: the window has wrapped and been written 7 bytes into again.
+  auto stream = [](uint32_t extra_bits) {
+    BitWriter bits;
+    SingleSymbolBlock(bits, 26630, 'A', 0);
+    SingleSymbolBlock(bits, 1, 'B', 0);
+    SingleSymbolBlock(bits, 1, 256, 15).Put(extra_bits, 14);  // a match of 3 at 16384 + extra
+    return bits.bytes();
+  };
+  const std::string before = std::string(26630, 'A') + "B";
+  const Decoded one_back = Decode(Method::k1to3, stream(10240), 26634);  // 26624: 1 back
+  EXPECT_EQ(one_back.result, DecodeResult::kDone);
+  EXPECT_EQ(one_back.data, before + "BBB");
+  EXPECT_EQ(Decode(Method::k1to3, stream(10241), 26634).data, before + "ABA");
+  EXPECT_EQ(Decode(Method::k1to3, stream(10246), 26634).data, before + "AAA");  // as far as it reaches
+  const Decoded eight_back = Decode(Method::k1to3, stream(10247), 26634);
+  EXPECT_EQ(eight_back.result, DecodeResult::kBadCode);
+  EXPECT_EQ(eight_back.data, before);
 }
 
 TEST(Method1to3, OutputPastOneWindowArrivesWhole) {

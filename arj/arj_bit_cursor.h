@@ -1,0 +1,79 @@
+// A decoder's inner loop reads through a cursor: the reader's bit state
+// copied into locals, which the compiler keeps in registers where the
+// reader's members would make a round trip through memory on every symbol.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "arj/arj_bit_reader.h"
+
+namespace kestrel::arj {
+
+class BitCursor {
+ public:
+  // Bits held after a refill: one refill covers a symbol, a distance code
+  // and its extra bits (16 + 16 + 15 at most).
+  static constexpr unsigned kBitsAfterRefill = 56;
+
+  explicit BitCursor(BitReader& reader) : reader_(reader) { Load(); }
+  BitCursor(const BitCursor&) = delete;
+  BitCursor& operator=(const BitCursor&) = delete;
+
+  // Tops the held bits up to at least kBitsAfterRefill. Branch-free while
+  // the buffer holds eight more bytes: the bytes that fit go in whole, and
+  // the bits of the next byte that land below them are the stream's own,
+  // so loading them again later changes nothing.
+  void Refill() {
+    if (pos_ + 8 <= end_) {
+      uint64_t next;
+      std::memcpy(&next, pos_, 8);
+      bits_ |= __builtin_bswap64(next) >> count_;
+      pos_ += (63 - count_) >> 3;
+      count_ |= kBitsAfterRefill;
+      return;
+    }
+    Store();
+    reader_.RefillByBytes();
+    Load();
+  }
+
+  uint32_t Window() const { return static_cast<uint32_t>(bits_ >> 48); }
+  uint32_t Peek32() const { return static_cast<uint32_t>(bits_ >> 32); }
+  void Drop(unsigned n) {
+    bits_ <<= n;
+    count_ -= n;
+  }
+  // The top n bits (n at most 16; 0 for n 0), dropped.
+  uint32_t Take(unsigned n) {
+    const uint32_t value = n == 0 ? 0 : static_cast<uint32_t>(bits_ >> (64 - n));
+    Drop(n);
+    return value;
+  }
+
+  // Hands the state back to the reader, before anything else reads through
+  // it; Load takes it again afterwards.
+  void Store() {
+    reader_.bits_ = bits_;
+    reader_.count_ = count_;
+    reader_.fetched_ += static_cast<uint64_t>(pos_ - loadedPos_);
+    reader_.bufferPos_ = static_cast<size_t>(pos_ - reader_.buffer_);
+  }
+  void Load() {
+    bits_ = reader_.bits_;
+    count_ = reader_.count_;
+    pos_ = reader_.buffer_ + reader_.bufferPos_;
+    loadedPos_ = pos_;
+    end_ = reader_.buffer_ + reader_.bufferEnd_;
+  }
+
+ private:
+  BitReader& reader_;
+  uint64_t bits_ = 0;
+  unsigned count_ = 0;
+  const uint8_t* pos_ = nullptr;
+  const uint8_t* loadedPos_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+}  // namespace kestrel::arj
