@@ -25,17 +25,23 @@ class BitCursor {
   // the bits of the next byte that land below them are the stream's own,
   // so loading them again later changes nothing.
   void Refill() {
+    const unsigned bytes = (63 - count_) >> 3;
     if (pos_ + 8 <= end_) {
       uint64_t next;
       std::memcpy(&next, pos_, 8);
       bits_ |= __builtin_bswap64(next) >> count_;
-      pos_ += (63 - count_) >> 3;
-      count_ |= kBitsAfterRefill;
+      pos_ += bytes;
+    } else if (drained_) {
+      // Past the entry's bytes the stream is zeros, which the bits below
+      // the held ones already are.
+      zeroBytes_ += bytes;
+    } else {
+      Store();
+      reader_.RefillByBytes();
+      Load();
       return;
     }
-    Store();
-    reader_.RefillByBytes();
-    Load();
+    count_ |= kBitsAfterRefill;
   }
 
   uint32_t Window() const { return static_cast<uint32_t>(bits_ >> 48); }
@@ -56,8 +62,9 @@ class BitCursor {
   void Store() {
     reader_.bits_ = bits_;
     reader_.count_ = count_;
-    reader_.fetched_ += static_cast<uint64_t>(pos_ - loadedPos_);
+    reader_.fetched_ += static_cast<uint64_t>(pos_ - loadedPos_) + zeroBytes_;
     reader_.bufferPos_ = static_cast<size_t>(pos_ - reader_.buffer_);
+    zeroBytes_ = 0;
   }
   void Load() {
     bits_ = reader_.bits_;
@@ -65,6 +72,7 @@ class BitCursor {
     pos_ = reader_.buffer_ + reader_.bufferPos_;
     loadedPos_ = pos_;
     end_ = reader_.buffer_ + reader_.bufferEnd_;
+    drained_ = reader_.inputLeft_ == 0 && pos_ == end_;
   }
 
  private:
@@ -74,6 +82,8 @@ class BitCursor {
   const uint8_t* pos_ = nullptr;
   const uint8_t* loadedPos_ = nullptr;
   const uint8_t* end_ = nullptr;
+  bool drained_ = false;     // the entry's bytes are all in bits_
+  uint64_t zeroBytes_ = 0;   // zero bytes put in since the last Load
 };
 
 }  // namespace kestrel::arj

@@ -41,6 +41,10 @@ const MessageCode kMessageCodes[] = {
 }  // namespace
 
 int ArjErrorCode(const char* message) {
+  // The engine raises its own constants: their addresses match first.
+  for (const MessageCode& row : kMessageCodes) {
+    if (row.message == message) return row.code;
+  }
   for (const MessageCode& row : kMessageCodes) {
     if (std::strcmp(row.message, message) == 0) return row.code;
   }

@@ -1,6 +1,7 @@
 #include "arj/arj_method1to3.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -28,9 +29,12 @@ size_t MatchBack(uint32_t distance, uint64_t position) {
 }  // namespace
 
 DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSink& sink) {
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[FlatWindow::BufferSize(kWindowSize)]());
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[FlatWindow::BufferSize(kWindowSize)]);
   std::unique_ptr<HuffmanTables> tables(new (std::nothrow) HuffmanTables());
   if (!buffer || !tables) return DecodeResult::kNoMemory;
+  // A match may reach before the first byte, into a window of zeros; the
+  // room is written before it is read.
+  std::memset(buffer.get(), 0, kWindowSize);
 
   FlatWindow window(buffer.get(), kWindowSize);
   int64_t remaining = static_cast<int32_t>(originalSize);

@@ -20,7 +20,7 @@ constexpr size_t kCopyStep = 8;
 
 class FlatWindow {
  public:
-  static constexpr size_t kRoom = 128 * 1024;
+  static constexpr size_t kRoom = 64 * 1024;
   // Past the room: the longest match started at its last byte, plus a step.
   static constexpr size_t kSlack = kLongestMatch + kCopyStep;
 

@@ -15,6 +15,10 @@ void WriteVolume(const char* name, const uint8_t* data, size_t size) {
   }
 }
 
+// A few tiny blocks can ask for megabytes of output; a smaller limit keeps
+// each run short while still passing both decoders' windows many times.
+constexpr unsigned kSizeLimit = 96u << 10;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                   ARJ_CloseArchive};
   WriteVolume("input.a01", data, size);
   WriteVolume("input.a02", data, size);
-  kestrel::fuzz::WalkInput(kArj, "input.arj", data, size);
+  kestrel::fuzz::WalkInput(kArj, "input.arj", data, size, kSizeLimit);
   return 0;
 }

@@ -12,7 +12,6 @@
 namespace kestrel::fuzz {
 namespace {
 
-constexpr unsigned kSizeLimit = 4u << 20;
 constexpr int kMaxCalls = 4096;
 
 void RemoveTreeContents(const std::string& path) {
@@ -47,7 +46,8 @@ const char* WorkDir() {
 
 void ClearWorkDir() { RemoveTreeContents(WorkDir()); }
 
-void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_t* data, size_t size) {
+void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_t* data, size_t size,
+               unsigned size_limit) {
   std::string path = std::string(WorkDir()) + "/" + archive_name;
   if (FILE* file = std::fopen(path.c_str(), "wb")) {
     if (size > 0) std::fwrite(data, 1, size, file);
@@ -56,7 +56,7 @@ void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_
   // Writable and roomy: a family may write a following volume's name here.
   std::vector<char> path_buffer(path.begin(), path.end());
   path_buffer.resize(path.size() + 4096, '\0');
-  KESTREL_HANDLE handle = family.open(path_buffer.data(), WorkDir(), kSizeLimit);
+  KESTREL_HANDLE handle = family.open(path_buffer.data(), WorkDir(), size_limit);
   if (handle != nullptr) {
     char entry_name[4096];
     char temp_name[22];

@@ -16,10 +16,13 @@ struct FamilyCalls {
   bool (*close)(KESTREL_HANDLE);
 };
 
+constexpr unsigned kDefaultSizeLimit = 4u << 20;
+
 // Writes data to <work dir>/<archive_name>, walks it to the end (with a
-// bound on the calls and a 4 MiB size limit) and removes every file the
+// bound on the calls and the given size limit) and removes every file the
 // walk left.
-void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_t* data, size_t size);
+void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_t* data, size_t size,
+               unsigned size_limit = kDefaultSizeLimit);
 
 // The work directory, made once per process; a fuzzer that needs more files
 // beside the archive (following volumes) writes them here.
