@@ -54,12 +54,13 @@ class BitReader {
 
   void Refill() {
     // Eight bytes at once while the buffer has them: the bytes that fit go
-    // in below the valid bits, the rest wait for the next refill.
+    // in below the valid bits, the rest wait for the next refill. At least
+    // one bit stays free, as the cursor's refill shifts by the valid count.
     if (bufferEnd_ - bufferPos_ >= 8) {
       uint64_t next;
       std::memcpy(&next, buffer_ + bufferPos_, 8);
       next = __builtin_bswap64(next);
-      const unsigned bytes = (64 - count_) / 8;
+      const unsigned bytes = (63 - count_) / 8;
       const unsigned spare = 64 - count_ - 8 * bytes;
       bits_ |= (next >> count_) & ~((uint64_t{1} << spare) - 1);
       bufferPos_ += bytes;
@@ -74,7 +75,7 @@ class BitReader {
   void ReadInput();
 
   uint64_t bits_ = 0;      // left-aligned: bit 63 is the next bit
-  unsigned count_ = 0;     // valid bits in bits_
+  unsigned count_ = 0;     // valid bits in bits_, at most 63
   uint64_t fetched_ = 0;   // bytes put into bits_ since the start
   std::FILE* input_ = nullptr;
   uint32_t available_ = 0;   // the entry's compressed size

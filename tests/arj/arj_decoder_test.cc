@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "arj/arj_bit_cursor.h"
 #include "arj/arj_bit_reader.h"
 #include "arj/arj_huffman.h"
 #include "arj/arj_method1to3.h"
@@ -62,6 +63,39 @@ Decoded Decode(Method method, std::string stream, uint32_t original_size, std::v
 // A block whose three codes each have a single symbol and cost no bits.
 BitWriter& SingleSymbolBlock(BitWriter& bits, uint16_t count, uint16_t symbol, uint16_t distance_class) {
   return bits.Put(count, 16).Put(0, 5).Put(0, 5).Put(0, 9).Put(symbol, 9).Put(0, 5).Put(distance_class, 5);
+}
+
+// The bits of stream from bit offset on, most significant first.
+uint32_t BitsAt(const std::string& stream, size_t offset, unsigned width) {
+  uint32_t value = 0;
+  for (unsigned i = 0; i < width; ++i, ++offset) {
+    value = (value << 1) | ((static_cast<uint8_t>(stream[offset / 8]) >> (7 - offset % 8)) & 1);
+  }
+  return value;
+}
+
+TEST(BitCursor, TakesOverFromTheReaderAtEveryAlignmentAndHandsBack) {
+  std::string stream;
+  for (int i = 0; i < 256; ++i) stream.push_back(static_cast<char>(i * 37 + 11));
+  for (unsigned width = 1; width <= 16; ++width) {
+    for (unsigned reads = 1; reads <= 12; ++reads) {
+      std::FILE* file = fmemopen(stream.data(), stream.size(), "rb");
+      auto reader = std::make_unique<BitReader>();
+      reader->Start(file, static_cast<uint32_t>(stream.size()));
+      size_t offset = 0;
+      for (unsigned r = 0; r < reads; ++r, offset += width) reader->GetBits(width);
+      {
+        BitCursor cursor(*reader);
+        cursor.Refill();
+        EXPECT_EQ(cursor.Take(16), BitsAt(stream, offset, 16)) << width << " x " << reads;
+        EXPECT_EQ(cursor.Take(15), BitsAt(stream, offset + 16, 15)) << width << " x " << reads;
+        cursor.Store();
+      }
+      offset += 31;
+      EXPECT_EQ(reader->GetBits(16), BitsAt(stream, offset, 16)) << width << " x " << reads;
+      std::fclose(file);
+    }
+  }
 }
 
 TEST(Method4, LiteralThenMatchAtDistanceZeroRepeatsIt) {
