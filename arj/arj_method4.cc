@@ -1,6 +1,7 @@
 #include "arj/arj_method4.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrel::arj {
 namespace {
@@ -75,8 +76,13 @@ DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* bu
   bits.Store();
   // The next entry starts writing at the window's first byte: the window
   // goes back into the order the format's circular window would have.
+  // The room past the window is free by now and holds the copy.
+  static_assert(FlatWindow::kRoom >= kMethod4WindowSize, "the room holds a copy of the window");
   const size_t position = static_cast<size_t>(produced % kMethod4WindowSize);
-  std::rotate(buffer, buffer + (kMethod4WindowSize - position) % kMethod4WindowSize, buffer + kMethod4WindowSize);
+  uint8_t* const copy = window.Start();
+  std::memcpy(copy, buffer, kMethod4WindowSize);
+  std::memcpy(buffer, copy + kMethod4WindowSize - position, position);
+  std::memcpy(buffer + position, copy, kMethod4WindowSize - position);
   return DecodeResult::kDone;
 }
 
