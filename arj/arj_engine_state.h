@@ -65,7 +65,7 @@ struct ArjEngineState {
   uint32_t keptNameCrc = 0;
   uint32_t crc = 0;
   BitReader bitReader;
-  std::unique_ptr<uint8_t[]> method4Window;  // made by the first method-4 entry, then kept
+  std::unique_ptr<uint8_t[]> method4Window;  // with its room; made by the first method-4 entry, then kept
   int callError = 0;
   // Bytes of extended-header content of the last ordinary entry. The content
   // itself has no use here; only whether some is held changes how a
