@@ -25,7 +25,7 @@ inline unsigned PrefixWidth(unsigned ones, unsigned limit) { return ones < limit
 // Reads a prefix of up to limit 1 bits and the plain bits after it (base
 // width plus one per 1 bit) in one step; the whole element fits in the 32
 // bits the reader always holds. Returns the plain bits and the 1 bits.
-inline uint32_t ReadPrefixed(BitCursor& reader, unsigned limit, unsigned baseWidth, unsigned* ones) {
+[[gnu::always_inline]] inline uint32_t ReadPrefixed(BitCursor& reader, unsigned limit, unsigned baseWidth, unsigned* ones) {
   const uint32_t bits = reader.Peek32();
   *ones = LeadingOnes(bits, limit);
   const unsigned prefix = PrefixWidth(*ones, limit);
@@ -35,21 +35,26 @@ inline uint32_t ReadPrefixed(BitCursor& reader, unsigned limit, unsigned baseWid
   return value;
 }
 
-}  // namespace
-
-uint32_t ReadMatchLength(BitCursor& bits) {
+// Inlined into the decoder's loop, so that the cursor stays in registers.
+[[gnu::always_inline]] inline uint32_t MatchLength(BitCursor& bits) {
   unsigned ones = 0;
   const uint32_t plain = ReadPrefixed(bits, kMaxLengthPrefix, 0, &ones);
   // The bases are 0, 1, 3, 7, ...: one more per 1 bit than the run before.
   return ((1u << ones) - 1) + plain;
 }
 
-uint32_t ReadMatchDistance(BitCursor& bits) {
+[[gnu::always_inline]] inline uint32_t MatchDistance(BitCursor& bits) {
   unsigned ones = 0;
   const uint32_t plain = ReadPrefixed(bits, kMaxDistancePrefix, kDistanceBaseWidth, &ones);
   // The bases are 0, 512, 1536, 3584, 7680.
   return (((1u << ones) - 1) << kDistanceBaseWidth) + plain;
 }
+
+}  // namespace
+
+uint32_t ReadMatchLength(BitCursor& bits) { return MatchLength(bits); }
+
+uint32_t ReadMatchDistance(BitCursor& bits) { return MatchDistance(bits); }
 
 DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* buffer, OutputSink& sink) {
   FlatWindow window(buffer, kMethod4WindowSize);
@@ -62,12 +67,12 @@ DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* bu
     uint8_t* const stop = window.Start() + std::min<uint64_t>(originalSize - produced, FlatWindow::kRoom);
     while (out < stop) {
       bits.Refill();
-      const uint32_t c = ReadMatchLength(bits);
+      const uint32_t c = MatchLength(bits);
       if (c == 0) {
         *out++ = static_cast<uint8_t>(bits.Take(kLiteralWidth));
         continue;
       }
-      const size_t back = ReadMatchDistance(bits) + size_t{1};
+      const size_t back = MatchDistance(bits) + size_t{1};
       out = CopyMatch(out, back, c + kMatchLengthBias);
     }
     produced += static_cast<uint64_t>(out - window.Start());
