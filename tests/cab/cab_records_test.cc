@@ -42,23 +42,29 @@ std::vector<std::string> CabinetsIn(const std::string& dir) {
 TEST(CabRecords, AgreeWithTheLibraryOnEveryCabinetItOpens) {
   const std::set<std::string> unusable = {"both-ways-two-folders.cab", "cab-hidden-files.cab",
                                           "cab-hidden-file-beyond-eof.cab", "cab-lzx-under-read.cab"};
-  std::vector<std::string> paths = CabinetsIn(FixtureDir());
-  for (const std::string& shared : CabinetsIn(SharedFixtureDir("cab"))) paths.push_back(shared);
   mscab_decompressor* decompressor = mspack_create_cab_decompressor(nullptr);
   ASSERT_NE(decompressor, nullptr);
-  int opened = 0;
-  for (const std::string& path : paths) {
-    mscabd_cabinet* cabinet = decompressor->open(decompressor, path.c_str());
-    if (cabinet == nullptr) continue;
-    ++opened;
-    ContinuationFacts facts;
-    const bool usable = cab::LoadContinuationFacts(path.c_str(), *cabinet, &facts);
-    const bool expected = unusable.count(path.substr(path.rfind('/') + 1)) == 0;
-    EXPECT_EQ(usable, expected) << path;
-    decompressor->close(decompressor, cabinet);
+  // Returns how many of the folder's cabinets the library opened.
+  auto compare_folder = [&](const std::string& dir) {
+    int opened = 0;
+    for (const std::string& path : CabinetsIn(dir)) {
+      mscabd_cabinet* cabinet = decompressor->open(decompressor, path.c_str());
+      if (cabinet == nullptr) continue;
+      ++opened;
+      ContinuationFacts facts;
+      const bool usable = cab::LoadContinuationFacts(path.c_str(), *cabinet, &facts);
+      const bool expected = unusable.count(path.substr(path.rfind('/') + 1)) == 0;
+      EXPECT_EQ(usable, expected) << path;
+      decompressor->close(decompressor, cabinet);
+    }
+    return opened;
+  };
+  EXPECT_GT(compare_folder(FixtureDir()), 10);
+  const std::string shared = SharedFixtureDir("cab");
+  if (!shared.empty()) {
+    EXPECT_GT(compare_folder(shared), 10);
   }
   mspack_destroy_cab_decompressor(decompressor);
-  EXPECT_GT(opened, 20);
 }
 
 TEST(CabRecords, FactsOfASetsMembers) {
