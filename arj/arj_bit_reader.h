@@ -25,9 +25,6 @@ class BitReader {
   // The next 16 bits of the stream (the format's "bit window").
   uint32_t Window() const { return static_cast<uint32_t>(bits_ >> 48); }
 
-  // The next 32 bits: at least that many are always held.
-  uint32_t Peek32() const { return static_cast<uint32_t>(bits_ >> 32); }
-
   // Drops the top n bits (n at most kMaxFillBits).
   void FillBits(unsigned n) {
     bits_ <<= n;
