@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "arj/arj_output_sink.h"
 
@@ -30,7 +28,6 @@ class FlatWindow {
   FlatWindow(uint8_t* buffer, size_t windowSize) : buffer_(buffer), windowSize_(windowSize) {}
 
   uint8_t* Start() const { return buffer_ + windowSize_; }
-  uint8_t* RoomEnd() const { return Start() + kRoom; }
 
   // Hands the output from Start() to end to the sink and keeps its last
   // window's worth as the history. Returns the new write position.
