@@ -1,6 +1,6 @@
 // The file services the ARJ engine asks of the platform: examining a path,
 // last-write times from DOS dates, DOS attributes, text-mode writes and the
-// exclusive-open test.
+// exclusive-open test; creating a temporary file whose name nothing holds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/create_new_file.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
 #include "platform/file_examine.h"
@@ -113,6 +114,32 @@ TEST(CanOpenExclusively, OnlyAClosedWritableFileQualifies) {
   EXPECT_FALSE(CanOpenExclusively(path.c_str()));
   EXPECT_FALSE(CanOpenExclusively((dir / "missing").c_str()));
   EXPECT_FALSE(CanOpenExclusively(dir.path().c_str()));
+}
+
+TEST(CreateNewFile, MakesAFreshFileAndNeverOpensWhatHoldsTheName) {
+  ScratchDir dir;
+  ScratchDir elsewhere;
+  const std::string fresh = dir / "fresh";
+  std::FILE* file = CreateNewFile(fresh.c_str());
+  ASSERT_NE(file, nullptr);
+  std::fputs("data", file);
+  std::fclose(file);
+  EXPECT_EQ(ReadFile(fresh), "data");
+
+  // A file, a directory, a link to a file elsewhere and a dangling link:
+  // each stays as it was, and nothing is written through the link.
+  const std::string target = elsewhere / "target";
+  WriteFile(target, "keep");
+  ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
+  ASSERT_EQ(symlink((elsewhere / "absent").c_str(), (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(mkdir((dir / "subdir").c_str(), 0777), 0);
+  for (const char* taken : {"fresh", "link", "dangling", "subdir"}) {
+    EXPECT_EQ(CreateNewFile((dir / taken).c_str()), nullptr) << taken;
+  }
+  EXPECT_EQ(ReadFile(fresh), "data");
+  EXPECT_EQ(ReadFile(target), "keep");
+  EXPECT_FALSE(test::FileExists(elsewhere / "absent"));
+  EXPECT_TRUE(ExaminePath((dir / "subdir").c_str()).kind == PathKind::kDirectory);
 }
 
 }  // namespace
