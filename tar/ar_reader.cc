@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "tar/archive_reader.h"
@@ -31,6 +30,11 @@ constexpr char kLongNameTableName[] = "//";
 // The table is read in pieces and grows with what actually arrives, so a
 // forged size cannot make it allocate more than the stream holds.
 constexpr size_t kTableReadChunk = 64 * 1024;
+// The most of a long-name table kept (the size limit, if smaller, bounds it
+// further): real tables hold kilobytes, and a compressed one can claim
+// gigabytes in a few of them.
+constexpr uint32_t kLongNameTableCap = 4 * 1024 * 1024;
+constexpr size_t kSizeFieldSize = 10;
 
 int32_t HeaderNumber(const char* header, size_t offset, int base) {
   return ParseLong(header + offset, kHeaderSize - offset, base);
@@ -47,6 +51,25 @@ std::string MemberNameOf(const char* header) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool HasEndMarker(const char* header) {
+  return header[kEndMarkerOffset] == 0x60 && header[kEndMarkerOffset + 1] == 0x0A;
+}
+
+// Looking for the next member after a damaged header, the end marker alone
+// turns up too often in text; a header also has a size field of decimal
+// digits padded with spaces.
+bool IsPlausibleArHeader(const char* header) {
+  if (!HasEndMarker(header)) return false;
+  const char* size = header + kSizeOffset;
+  size_t digits = 0;
+  while (digits < kSizeFieldSize && size[digits] >= '0' && size[digits] <= '9') ++digits;
+  if (digits == 0) return false;
+  for (size_t i = digits; i < kSizeFieldSize; ++i) {
+    if (size[i] != ' ') return false;
+  }
+  return true;
+}
 
 // "/N" as sscanf's "/%d%n" matches it over the whole name; -1 otherwise.
 int64_t LongNameOffset(const std::string& name) {
@@ -67,29 +90,28 @@ int64_t LongNameOffset(const std::string& name) {
 }  // namespace
 
 void CArchiveReader::ReadLongNameTable(const CEntryStatus& table) {
-  if (table.size < 0) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
   current_ = table;
   data_pending_ = true;
   long_names_.reset();
-  try {
-    auto names = std::make_unique<std::vector<char>>();
-    CEntryDataReader data;
-    data.Attach(*this);
-    const uint64_t wanted = static_cast<uint64_t>(table.size);
-    while (names->size() < wanted) {
-      const size_t step = static_cast<size_t>(std::min<uint64_t>(wanted - names->size(), kTableReadChunk));
-      const size_t before = names->size();
-      names->resize(before + step);
-      const int got = data.Read(names->data() + before, static_cast<int>(step));
-      names->resize(before + (got > 0 ? static_cast<size_t>(got) : 0));
-      if (got != static_cast<int>(step)) break;
-    }
-    data.Finish();
-    if (names->size() != wanted) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
-    long_names_ = std::move(names);
-  } catch (const std::bad_alloc&) {
-    throw CTar32Exception("out of memory", TARERR_MEMORY);
+  long_names_cut_ = false;
+  // What lies beyond the cap is skipped; names there stay unresolved.
+  const uint64_t cap = std::min(size_limit_, kLongNameTableCap);
+  const uint64_t wanted = std::min(static_cast<uint64_t>(table.size), cap);
+  auto names = std::make_unique<std::vector<char>>();
+  CEntryDataReader data;
+  data.Attach(*this);
+  while (names->size() < wanted) {
+    const size_t step = static_cast<size_t>(std::min<uint64_t>(wanted - names->size(), kTableReadChunk));
+    const size_t before = names->size();
+    names->resize(before + step);
+    const int got = data.Read(names->data() + before, static_cast<int>(step));
+    names->resize(before + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got != static_cast<int>(step)) break;
   }
+  data.Finish();
+  if (names->size() != wanted) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
+  long_names_ = std::move(names);
+  long_names_cut_ = wanted < static_cast<uint64_t>(table.size);
 }
 
 std::string CArchiveReader::LookUpLongName(const std::string& reference) const {
@@ -101,24 +123,21 @@ std::string CArchiveReader::LookUpLongName(const std::string& reference) const {
   const char* end = long_names_->data() + long_names_->size();
   const char* stop = begin;
   while (stop < end && *stop != '\0' && !(*stop == '/' && stop + 1 < end && stop[1] == '\n')) ++stop;
+  if (stop == end && long_names_cut_) return reference;
   return std::string(begin, stop);
 }
 
 bool CArchiveReader::ReadArEntry(CEntryStatus& entry) {
-  if (entry_count_ == 0) {
+  // After a damaged first header the signature lies behind us.
+  if (entry_count_ == 0 && walk_state_ == WalkState::kAtHeader) {
     char signature[kSignatureSize];
-    stream_->Read(signature, kSignatureSize);
+    ReadStream(signature, kSignatureSize);
   }
   // Long-name tables are read in this loop rather than by a nested call, so
   // that a run of them cannot deepen the stack.
   for (;;) {
     char header[kHeaderSize];
-    const int got = stream_->Read(header, kHeaderSize);
-    if (got == 0) return false;
-    if (got != kHeaderSize) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
-    if (header[kEndMarkerOffset] != 0x60 || header[kEndMarkerOffset + 1] != 0x0A) {
-      throw CTar32Exception("tar header checksum error.", TARERR_HEADER_CHECK);
-    }
+    if (!ReadMemberHeader(header, kHeaderSize, HasEndMarker, IsPlausibleArHeader)) return false;
     std::string name = MemberNameOf(header);
     if (name != kLongNameTableName && name.size() >= 2 && name.back() == '/') name.pop_back();
 
@@ -130,6 +149,9 @@ bool CArchiveReader::ReadArEntry(CEntryStatus& entry) {
     entry.mode = HeaderNumber(header, kModeOffset, 8);
     entry.size = HeaderNumber(header, kSizeOffset, 10);
     entry.block = kArBlock;
+    // Only a lone compressed member has a size no header states; here a
+    // negative one would swallow every later member.
+    if (entry.size < 0) RejectHeader("negative member size", TARERR_HEADER_CHECK);
 
     if (name == kSymbolTableName) {
       char numbered[32];

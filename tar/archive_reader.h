@@ -2,6 +2,11 @@
 // stream and walks it one entry at a time. After NextEntry the stream
 // stands at the entry's data, which must be extracted or skipped before
 // the next NextEntry.
+//
+// Hostile archives bound the walk in two ways: after a header fails its
+// checks the next NextEntry looks for the next header that passes them
+// instead of taking whatever follows for one, and once the stream reports
+// an error every NextEntry reports the end.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +21,21 @@ namespace kestrel::tar {
 
 class CEntryDataReader;
 
+constexpr uint32_t kNoSizeLimit = 0xFFFFFFFFu;
+
+// What Extract did with the current entry.
+enum class ExtractOutcome {
+  kExtracted,
+  kFailed,     // not created, not written, or the data ended early or failed
+  kOverLimit,  // a lone member outgrew the size limit; its file was removed
+};
+
 class CArchiveReader {
  public:
-  CArchiveReader() = default;
+  // size_limit bounds what the reader writes for a lone compressed member
+  // (whose size no header states reliably) and the ar long-name table it
+  // holds.
+  explicit CArchiveReader(uint32_t size_limit = kNoSizeLimit) : size_limit_(size_limit) {}
   virtual ~CArchiveReader() { Close(); }
   CArchiveReader(const CArchiveReader&) = delete;
   CArchiveReader& operator=(const CArchiveReader&) = delete;
@@ -29,16 +46,15 @@ class CArchiveReader {
   bool Close();
 
   // True with the next entry in out and in current(); false at the end.
-  // Throws CTar32Exception (TARERR_HEADER_CHECK, TARERR_HEADER_READ, or
-  // TARERR_MEMORY when an ar long-name table cannot be held).
+  // Throws CTar32Exception (TARERR_HEADER_CHECK, TARERR_HEADER_READ).
   bool NextEntry(CEntryStatus& out);
 
   // Skips the unread data and padding of the current entry.
   bool SkipCurrent();
-  // Copies the current entry's data into a new file at path. False when
-  // the file cannot be created or written or the data ends early or is
-  // damaged (the file stays), and for a null path, which skips the entry.
-  bool Extract(const char* path);
+  // Copies the current entry's data into a file created new at path; a
+  // name already taken is never opened. A failed copy leaves its file; a
+  // null path skips the entry and fails.
+  ExtractOutcome Extract(const char* path);
 
   const CEntryStatus& current() const { return current_; }
   int kind() const { return kind_; }
@@ -47,7 +63,32 @@ class CArchiveReader {
  private:
   friend class CEntryDataReader;
 
+  // Where the walk stands between entries.
+  enum class WalkState {
+    kAtHeader,      // the next bytes are read as a header
+    kAfterDamage,   // a header failed its checks: look for the next good one
+    kStreamFailed,  // the stream reported an error: the archive has ended
+  };
+
+  // Every read of the archive goes through these two: they serve the bytes
+  // read ahead by ScanForHeader first. A stream error ends the walk.
+  int ReadStream(void* buffer, int length);
+  bool SkipStream(int64_t count);
+  // A header that fails its checks: the walk looks for the next one.
+  [[noreturn]] void RejectHeader(const char* message, int32_t code);
+  // Reads on until size bytes at some offset form a header that accepts
+  // passes, copies them into header and keeps what follows them for the
+  // next reads. False at the end of the stream.
+  bool ScanForHeader(char* header, int size, bool (*accepts)(const char* header));
+  // The next cpio or ar header: false at the end of the archive. After a
+  // damaged header, the next one that plausible accepts; otherwise the next
+  // size bytes, a damaged header unless valid accepts them.
+  bool ReadMemberHeader(char* header, int size, bool (*valid)(const char* header),
+                        bool (*plausible)(const char* header));
+
   bool ReadTarEntry(CEntryStatus& entry);
+  bool ReadTarHeader(unsigned char* header, bool after_long_name);
+  bool FindTarHeader(unsigned char* header);
   bool ReadCpioEntry(CEntryStatus& entry);
   bool ReadArEntry(CEntryStatus& entry);
   bool ReadSingleMember(CEntryStatus& entry);
@@ -61,8 +102,16 @@ class CArchiveReader {
   int32_t entry_count_ = 0;
   bool write_mode_ = false;
   std::unique_ptr<std::vector<char>> long_names_;
+  // The table was cut at its cap: a name running into the cut is unknown.
+  bool long_names_cut_ = false;
   // The current entry's data has not been read or skipped yet.
   bool data_pending_ = false;
+  WalkState walk_state_ = WalkState::kAtHeader;
+  // Bytes ScanForHeader read beyond the header it found; the next reads
+  // take them from read_ahead_used_ on.
+  std::vector<char> read_ahead_;
+  size_t read_ahead_used_ = 0;
+  uint32_t size_limit_;
 };
 
 // Creates every missing directory along the path, ignoring failures. The

@@ -21,20 +21,26 @@ constexpr char kTrailerName[] = "TRAILER!!!";
 enum Field { kInode, kMode, kUid, kGid, kLinks, kMtime, kFileSize, kDevMajor, kDevMinor, kRdevMajor, kRdevMinor,
              kNameSize, kCheck };
 
+bool HasCpioSignature(const char* header) {
+  return std::memcmp(header, "070701", kSignatureSize) == 0 || std::memcmp(header, "070702", kSignatureSize) == 0;
+}
+
+int ScanFields(const char* header, uint32_t* fields) {
+  return ScanHexFields(header + kSignatureSize, kHeaderSize - kSignatureSize, fields, kFieldCount);
+}
+
+bool IsCpioHeader(const char* header) {
+  uint32_t fields[kFieldCount];
+  return HasCpioSignature(header) && ScanFields(header, fields) == kFieldCount;
+}
+
 }  // namespace
 
 bool CArchiveReader::ReadCpioEntry(CEntryStatus& entry) {
   char header[kHeaderSize];
-  const int got = stream_->Read(header, kHeaderSize);
-  if (got == 0) return false;
-  if (got != kHeaderSize) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
-  if (std::memcmp(header, "070701", kSignatureSize) != 0 && std::memcmp(header, "070702", kSignatureSize) != 0) {
-    throw CTar32Exception("tar header checksum error.", TARERR_HEADER_CHECK);
-  }
+  if (!ReadMemberHeader(header, kHeaderSize, HasCpioSignature, IsCpioHeader)) return false;
   uint32_t fields[kFieldCount] = {};
-  if (ScanHexFields(header + kSignatureSize, kHeaderSize - kSignatureSize, fields, kFieldCount) < kFieldCount) {
-    throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
-  }
+  if (ScanFields(header, fields) < kFieldCount) RejectHeader("can't read tar header", TARERR_HEADER_READ);
   entry.mode = static_cast<int32_t>(fields[kMode]);
   entry.uid = static_cast<int32_t>(fields[kUid]);
   entry.gid = static_cast<int32_t>(fields[kGid]);
@@ -53,7 +59,7 @@ bool CArchiveReader::ReadCpioEntry(CEntryStatus& entry) {
   // of 4.
   const int padded = ((name_size + kHeaderSize - 1) & ~3) - (kHeaderSize - 4);
   char name[kPaddedNameCapacity] = {};
-  stream_->Read(name, padded);
+  ReadStream(name, padded);
   entry.name.assign(name, strnlen(name, static_cast<size_t>(name_size)));
   entry.block = kCpioBlock;
   if (entry.name == kTrailerName) return false;

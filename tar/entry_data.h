@@ -7,7 +7,6 @@
 namespace kestrel::tar {
 
 class CArchiveReader;
-class CPackedStream;
 
 class CEntryDataReader {
  public:
@@ -31,8 +30,8 @@ class CEntryDataReader {
   bool unbounded() const { return size_ == -1; }
 
  private:
+  // The archive reader whose stream this reads; none once finished.
   CArchiveReader* reader_ = nullptr;
-  CPackedStream* stream_ = nullptr;
   int64_t position_ = 0;
   int64_t size_ = 0;
   int32_t block_ = 0;

@@ -30,18 +30,27 @@ bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size) {
   return true;
 }
 
-// Up to the end of the stream. Streams come back short only at their end
+// Up to the end of the stream, but never more than limit bytes: a lone
+// member's size is stated by no header, or by one that counts only the
+// last gzip member modulo 4 GiB. Streams come back short only at their end
 // or at damage, and the compress stream decodes on behind damage: a short
 // read must therefore be followed by the end.
-bool CopyToStreamEnd(CEntryDataReader& data, std::FILE* file) {
+ExtractOutcome CopyUpToLimit(CEntryDataReader& data, std::FILE* file, uint32_t limit) {
   char buffer[kCopyChunk];
   bool came_short = false;
+  uint64_t copied = 0;
   for (;;) {
-    const int got = data.Read(buffer, kCopyChunk);
-    if (got == 0) return true;
-    if (got < 0 || came_short) return false;
-    if (!WriteAll(file, buffer, got)) return false;
-    came_short = got < kCopyChunk;
+    // One byte beyond the limit tells an entry of exactly the limit from a
+    // longer one.
+    const uint64_t room = uint64_t{limit} + 1 - copied;
+    const int want = static_cast<int>(std::min<uint64_t>(room, kCopyChunk));
+    const int got = data.Read(buffer, want);
+    if (got == 0) return ExtractOutcome::kExtracted;
+    if (got < 0 || came_short) return ExtractOutcome::kFailed;
+    if (static_cast<uint64_t>(got) == room) return ExtractOutcome::kOverLimit;
+    if (!WriteAll(file, buffer, got)) return ExtractOutcome::kFailed;
+    copied += static_cast<uint64_t>(got);
+    came_short = got < want;
   }
 }
 
@@ -62,12 +71,12 @@ bool CArchiveReader::SkipCurrent() {
   return data.Finish();
 }
 
-bool CArchiveReader::Extract(const char* path) {
+ExtractOutcome CArchiveReader::Extract(const char* path) {
   // The entry's own name is never taken as a path: it comes from the
   // archive and could point anywhere.
   if (path == nullptr) {
     SkipCurrent();
-    return false;
+    return ExtractOutcome::kFailed;
   }
   const std::string output = path;
   const int64_t size = current_.size;
@@ -76,20 +85,26 @@ bool CArchiveReader::Extract(const char* path) {
   const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
   MakeDirs(separator == nullptr ? std::string() : output.substr(0, static_cast<size_t>(separator - output.data())));
 
+  // The temporary directory may be shared: whatever already holds the name
+  // (a file, a directory, a planted link) is left alone.
   BufferedFile file;
-  if (!file.Open(output.c_str(), "wb")) {
+  if (!file.CreateNew(output.c_str())) {
     data.Finish();
-    return false;
+    return ExtractOutcome::kFailed;
   }
-  bool copied = true;
+  ExtractOutcome outcome = ExtractOutcome::kExtracted;
   if (data.unbounded()) {
-    copied = CopyToStreamEnd(data, file.get());
-  } else if (size > 0) {
-    copied = CopyRecorded(data, file.get(), size);
+    outcome = CopyUpToLimit(data, file.get(), size_limit_);
+  } else if (size > 0 && !CopyRecorded(data, file.get(), size)) {
+    outcome = ExtractOutcome::kFailed;
   }
   const bool closed = file.Close();
   data.Finish();
-  return copied && closed;
+  if (outcome == ExtractOutcome::kOverLimit) {
+    std::remove(output.c_str());
+    return outcome;
+  }
+  return closed ? outcome : ExtractOutcome::kFailed;
 }
 
 }  // namespace kestrel::tar

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/create_new_file.h"
+
 namespace kestrel::tar {
 
 constexpr size_t kFileBufferSize = 256 * 1024;
@@ -23,11 +25,12 @@ class BufferedFile {
  public:
   bool Open(const char* path, const char* mode) {
     Close();
-    file_ = std::fopen(path, mode);
-    if (file_ == nullptr) return false;
-    if (!buffer_) buffer_.reset(new (std::nothrow) char[kFileBufferSize]);
-    if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
-    return true;
+    return Adopt(std::fopen(path, mode));
+  }
+  // A new file for writing; false when anything already holds the name.
+  bool CreateNew(const char* path) {
+    Close();
+    return Adopt(platform::CreateNewFile(path));
   }
   // False when buffered data could not be written.
   bool Close() {
@@ -40,6 +43,14 @@ class BufferedFile {
   std::FILE* get() const { return file_; }
 
  private:
+  bool Adopt(std::FILE* file) {
+    file_ = file;
+    if (file_ == nullptr) return false;
+    if (!buffer_) buffer_.reset(new (std::nothrow) char[kFileBufferSize]);
+    if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
+    return true;
+  }
+
   std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
 };

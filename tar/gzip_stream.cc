@@ -120,7 +120,14 @@ bool CGzipStream::ParseHeader(int64_t offset) {
 
 int CGzipStream::Read(void* buffer, int length) {
   if (handle_ == nullptr || length < 0) return -1;
-  return gzread(handle_, buffer, static_cast<unsigned>(length));
+  const int got = gzread(handle_, buffer, static_cast<unsigned>(length));
+  if (got < 0 || got == length) return got;
+  // zlib delivers the bytes before a cut as if the data had ended; only its
+  // error state tells a stream that stopped early. Like a data error, the
+  // cut fails the whole read.
+  int error = Z_OK;
+  gzerror(handle_, &error);
+  return error == Z_OK ? got : -1;
 }
 
 int CGzipStream::Write(const void*, int) { return -1; }

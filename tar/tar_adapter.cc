@@ -21,8 +21,8 @@ constexpr int64_t kFirstSizeBeyond32Bits = int64_t{1} << 32;
 
 bool IsDirectoryName(const std::string& name) { return !name.empty() && name.back() == '/'; }
 
-// A size the stream does not record (negative) is admitted whatever the
-// limit.
+// A size the stream does not record (negative: only a lone member's) is
+// admitted whatever the limit; the copy is bounded by the limit instead.
 bool AdmittedBySize(int64_t size, uint32_t limit) {
   if (size < 0) return true;
   if (size >= kFirstSizeBeyond32Bits) return false;
@@ -48,7 +48,14 @@ void ExtractNextEntry(CTarHandle& tar, char* entry_name, char* temp_name) {
     tar.SkipCurrent();
     throw CTar32Exception("No files", TARERR_EXTRACT);
   }
-  if (!tar.Extract(path)) throw CTar32Exception("No files", TARERR_EXTRACT);
+  switch (tar.Extract(path)) {
+    case ExtractOutcome::kExtracted: return;
+    case ExtractOutcome::kOverLimit: throw CTar32Exception("File too big", TARERR_TOO_BIG);
+    case ExtractOutcome::kFailed: break;
+  }
+  // Also when the temporary name is taken: the family has no row of its
+  // own for a file that cannot be created.
+  throw CTar32Exception("No files", TARERR_EXTRACT);
 }
 
 int GetFile(void* handle, char* entry_name, char* temp_name, bool first) {

@@ -10,7 +10,7 @@ namespace kestrel::tar {
 class CTarHandle : public CArchiveReader {
  public:
   CTarHandle(const char* archive_path, const char* temp_dir, uint32_t size_limit)
-      : archivePath(archive_path), tempDir(temp_dir), sizeLimit(size_limit) {}
+      : CArchiveReader(size_limit), archivePath(archive_path), tempDir(temp_dir), sizeLimit(size_limit) {}
 
   const char* archivePath;  // the host's strings, held by reference
   const char* tempDir;

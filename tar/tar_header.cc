@@ -62,14 +62,6 @@ bool AllZero(const unsigned char* block) {
   return std::all_of(block, block + kTarBlockSize, [](unsigned char c) { return c == 0; });
 }
 
-struct HeaderMessages {
-  const char* short_read;
-  const char* bad_checksum;
-};
-constexpr HeaderMessages kPlainHeader = {"can't read tar header", "tar header checksum error."};
-constexpr HeaderMessages kAfterLongName = {"can't read tar header(LongLink)",
-                                           "tar header checksum error.(LongLink)"};
-
 }  // namespace
 
 bool TarChecksumMatches(const unsigned char* header) {
@@ -89,24 +81,40 @@ int64_t ScanTarSize(const unsigned char* header) {
   return size;
 }
 
-namespace {
-
-// Reads one header block: false at the end of the archive (no bytes, or a
-// zero block); throws on a short read or a bad checksum.
-bool ReadHeaderBlock(CPackedStream& stream, unsigned char* header, const HeaderMessages& messages) {
-  const int got = stream.Read(header, static_cast<int>(kTarBlockSize));
+bool CArchiveReader::ReadTarHeader(unsigned char* header, bool after_long_name) {
+  const int got = ReadStream(header, static_cast<int>(kTarBlockSize));
   if (got == 0) return false;
-  if (got != static_cast<int>(kTarBlockSize)) throw CTar32Exception(messages.short_read, TARERR_HEADER_READ);
+  if (got != static_cast<int>(kTarBlockSize)) {
+    throw CTar32Exception(after_long_name ? "can't read tar header(LongLink)" : "can't read tar header",
+                          TARERR_HEADER_READ);
+  }
   if (AllZero(header)) return false;
-  if (!TarChecksumMatches(header)) throw CTar32Exception(messages.bad_checksum, TARERR_HEADER_CHECK);
+  if (!TarChecksumMatches(header)) {
+    RejectHeader(after_long_name ? "tar header checksum error.(LongLink)" : "tar header checksum error.",
+                 TARERR_HEADER_CHECK);
+  }
   return true;
 }
 
-}  // namespace
+bool CArchiveReader::FindTarHeader(unsigned char* header) {
+  // Headers start on block boundaries; zero blocks here are data, not the
+  // end of the archive.
+  for (;;) {
+    if (ReadStream(header, static_cast<int>(kTarBlockSize)) != static_cast<int>(kTarBlockSize)) return false;
+    if (!AllZero(header) && TarChecksumMatches(header)) {
+      walk_state_ = WalkState::kAtHeader;
+      return true;
+    }
+  }
+}
 
 bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
   unsigned char header[kTarBlockSize];
-  if (!ReadHeaderBlock(*stream_, header, kPlainHeader)) return false;
+  if (walk_state_ == WalkState::kAfterDamage) {
+    if (!FindTarHeader(header)) return false;
+  } else if (!ReadTarHeader(header, false)) {
+    return false;
+  }
   entry.name = FieldText(header, kNameOffset, kNameSize);
   entry.size = ScanTarSize(header);
   if (header[kTypeOffset] == kTypeHardLink) entry.size = 0;
@@ -121,7 +129,7 @@ bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
     int64_t delivered = 0;
     unsigned char block[kTarBlockSize];
     while (delivered < record) {
-      const int got = stream_->Read(block, static_cast<int>(kTarBlockSize));
+      const int got = ReadStream(block, static_cast<int>(kTarBlockSize));
       if (got <= 0) break;
       if (static_cast<size_t>(delivered) < kLongNameCapacity) {
         const size_t room = kLongNameCapacity - static_cast<size_t>(delivered);
@@ -133,9 +141,12 @@ bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
     if (delivered == 0) throw CTar32Exception("can't get filename(LongLink)", TARERR_HEADER_READ);
     long_name[std::min<int64_t>(entry.size, kLongNameCapacity - 1)] = '\0';
 
-    if (!ReadHeaderBlock(*stream_, header, kAfterLongName)) return false;
+    if (!ReadTarHeader(header, true)) return false;
     entry.name = long_name;
     entry.size = HeaderNumber(header, kSizeOffset, 8);
+    // Only a lone compressed member has a size no header states; here a
+    // negative one would swallow every later entry.
+    if (entry.size < 0) RejectHeader("negative size in tar header(LongLink)", TARERR_HEADER_CHECK);
   }
 
   entry.mode = HeaderNumber(header, kModeOffset, 8);

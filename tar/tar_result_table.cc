@@ -13,7 +13,7 @@ int MapTarError(int32_t code) {
     case TARERR_OPEN: return RESULT_OPEN_ERROR;
     case TARERR_STRUCTURE: return RESULT_BAD_ARCHIVE;
     case TARERR_BAD_FILE: return RESULT_BAD_ARCHIVE;
-    case TARERR_MEMORY: return RESULT_NO_MEMORY;
+    case TARERR_MEMORY: return RESULT_NO_MEMORY;  // raised by nothing: memory that runs out gives a failure
     case TARERR_TOO_BIG: return RESULT_TOO_LARGE;
     case TARERR_NO_MORE: return RESULT_END_OF_ARCHIVE;
     default: return RESULT_FAILURE;  // among them TARERR_HEADER_READ and TARERR_EXTRACT

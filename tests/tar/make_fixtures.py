@@ -5,6 +5,7 @@ tools, each also behind gzip, bzip2 and compress; lone compressed files; RPM
 packages built by rpmbuild; and small byte-exact builders for damage no tool
 makes. The same folder seeds the TAR fuzzers; the source trees are made
 in a temporary folder."""
+import bz2
 import gzip
 import os
 import random
@@ -152,7 +153,11 @@ def damaged_tars(out):
              tar_header(b"three.txt", b"00000000005\0") + pad(b"third") +
              tar_header(b"four.txt", b"00000000004\0") + pad(b"four"))
     write(os.path.join(out, "no-end-blocks.tar"), three)
-    bad = bytearray(three)
+    # The damaged third entry's data runs over twenty blocks, none of them a
+    # header.
+    long_third = words(1400, 14)[:10240]
+    bad = bytearray(three[:2048] + tar_header(b"three.txt", b"%011o\0" % len(long_third)) + pad(long_third) +
+                    three[3072:])
     bad[2 * 1024] ^= 0x01  # one byte of the third name
     write(os.path.join(out, "bad-checksum-third.tar"), bytes(bad) + b"\0" * 1024)
     write(os.path.join(out, "truncated-header.tar"), three[:1024 + 100])
@@ -172,6 +177,28 @@ def damaged_tars(out):
     write(os.path.join(out, "long-name-300.tar"), long_name)
     write(os.path.join(out, "long-name-then-zero.tar"),
           tar_header(b"././@LongLink", b"00000000010\0", typeflag=b"L") + pad(b"dangling") + b"\0" * 1024)
+    # After a long name the size is read as a signed number: "-1" there must
+    # not read as "up to the end", swallowing the entries behind it.
+    write(os.path.join(out, "long-name-negative-size.tar"),
+          tar_header(b"././@LongLink", b"%011o\0" % len(long_record), typeflag=b"L") + pad(long_record) +
+          tar_header(b"swallow", b"-1\0" + b"\0" * 9) + pad(b"would swallow the rest") +
+          tar_header(b"after.txt", b"00000000006\0") + pad(b"after\n") + b"\0" * 1024)
+    damaged_streams(out)
+
+
+def damaged_streams(out):
+    """A tar behind gzip or bzip2 whose data turns bad after its first entry:
+    the second gzip member has a reserved deflate block type, the second
+    bzip2 stream a broken block signature."""
+    first = tar_header(b"one.txt", b"%011o\0" % 600) + pad(words(120, 15)[:600])
+    rest = (tar_header(b"two.txt", b"00000000005\0") + pad(b"secnd") +
+            tar_header(b"three.txt", b"00000000005\0") + pad(b"third") + b"\0" * 1024)
+    member = bytearray(gzip.compress(rest, mtime=0))
+    member[10] = 0x07  # final block, block type 3
+    write(os.path.join(out, "damaged.tar.gz"), gzip.compress(first, mtime=0) + bytes(member))
+    stream = bytearray(bz2.compress(rest))
+    stream[4] = 0  # "1AY&SY" becomes "\0AY&SY"
+    write(os.path.join(out, "damaged.tar.bz2"), bz2.compress(first) + bytes(stream))
 
 
 def cpio_fixtures(out, src):
@@ -200,6 +227,16 @@ def damaged_cpios(out):
           cpio_header(b"TRAILER!!!", 0) + b"\0" * 400)
     write(os.path.join(out, "cpio-name-1000.cpio"),
           cpio_header(b"first", 2) + b"ok\0\0" + cpio_header(b"n", 0, name_size=1000) + b"\0" * 1200)
+    # The second header's signature is damaged; its data is no header, and
+    # the next header straddles the end of the first 64 KiB read behind the
+    # damaged one (2 name bytes and the data before it).
+    data = words(10000, 16)[:65484]
+    assert len(data) == 65484
+    damaged = bytearray(cpio_header(b"b", len(data)))
+    damaged[0:6] = b"070799"
+    write(os.path.join(out, "cpio-bad-signature.cpio"),
+          cpio_header(b"a", 2) + b"ok\0\0" + bytes(damaged) + data +
+          cpio_header(b"c", 4) + b"last" + cpio_header(b"TRAILER!!!", 0) + b"\0" * 400)
 
 
 def ar_fixtures(out, src):
@@ -243,6 +280,30 @@ def damaged_ars(out):
           b"!<arch>\n" + ar_header(b"//", 2000000000) + b"0123456789")
     write(os.path.join(out, "ar-ref-without-table.a"), b"!<arch>\n" + ar_header(b"/7", 2) + b"hi")
 
+    # The second member's end marker is damaged; its data holds "`" at the
+    # ends of lines, which alone is no header.
+    damaged = bytearray(ar_header(b"b.txt/", 3000))
+    damaged[58] = ord("'")
+    text = (b"quoted `name`\n" * 250)[:3000]
+    write(os.path.join(out, "ar-bad-end-marker.a"), b"!<arch>\n" + ar_member(b"a.txt/", b"ok") + bytes(damaged) +
+          text + ar_member(b"c.txt/", b"last"))
+    # A size of -1 must not read as "up to the end".
+    write(os.path.join(out, "ar-negative-size.a"), b"!<arch>\n" + ar_member(b"a.txt/", b"ok") +
+          ar_header(b"neg.txt/", -1) + b"would swallow the rest" + ar_member(b"c.txt/", b"last"))
+
+    # Long-name tables beyond what is kept: names past the cut stay "/N".
+    table = b"short_name.txt/\n" + b"x" * 1484 + b"far_name.txt/\n"
+    write(os.path.join(out, "ar-table-beyond-limit.a"),
+          b"!<arch>\n" + ar_member(b"//", table) + ar_member(b"/0", b"s1") + ar_member(b"/1500", b"f2"))
+    cap = 4 * 1024 * 1024
+    cut_at = cap - 3
+    deep_at = cut_at + 14 + 1024 * 1024
+    table = b"first.txt/\n" + b"\0" * (cut_at - 11) + b"cut_name.txt/\n" + b"\0" * (1024 * 1024) + b"deep.txt/\n"
+    assert table.index(b"cut_name") == cut_at and table.index(b"deep") == deep_at
+    huge = (b"!<arch>\n" + ar_member(b"//", table) + ar_member(b"/0", b"1") +
+            ar_member(b"/%d" % cut_at, b"2") + ar_member(b"/%d" % deep_at, b"3"))
+    write(os.path.join(out, "ar-huge-table.a.gz"), gzip.compress(huge, mtime=0))
+
 
 def lone_fixtures(out, src, tar_data):
     text = words(4000, 21)
@@ -277,6 +338,16 @@ def lone_fixtures(out, src, tar_data):
     write(os.path.join(out, "seventeen-bits.Z"), b"\x1f\x9d\x91" + b"\0" * 16)
     # A code beyond the table straight after the first code.
     write(os.path.join(out, "bad-code.Z"), b"\x1f\x9d\x90\x41\xfe\xff\xff")
+    # Members whose headers say nothing, or too little, of what they hold:
+    # 1 MiB of zeros in 50-odd bytes of bzip2, and a gzip file whose last
+    # member's trailer counts 4 bytes behind 100 KB.
+    write(os.path.join(out, "zeros.bz2"), bz2.compress(b"\0" * (1024 * 1024)))
+    write(os.path.join(out, "small-trailer.gz"),
+          gzip.compress(b"\0" * 100000, mtime=0) + gzip.compress(b"tiny", mtime=0))
+    # Lone gzip files cut in the deflate data and in the trailer.
+    packed = gzip.compress(text, mtime=0)
+    write(os.path.join(out, "cut-in-data.gz"), packed[:len(packed) // 2])
+    write(os.path.join(out, "cut-in-trailer.gz"), packed[:-3])
     # Compressed tars cut off in the middle of an entry's data.
     for suffix in (".gz", ".bz2", ".Z"):
         packed = open(os.path.join(out, "gnu.tar" + suffix), "rb").read()

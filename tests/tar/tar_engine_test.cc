@@ -219,7 +219,7 @@ TEST(ArchiveReader, EntriesAsTheHeadersGiveThem) {
 
   ASSERT_TRUE(reader.Open(Fixture("no-end-blocks.tar").c_str(), "rb", KIND_AUTO));
   ASSERT_TRUE(reader.NextEntry(entry));
-  EXPECT_FALSE(reader.Extract(nullptr)) << "an entry's name is never a path";
+  EXPECT_EQ(reader.Extract(nullptr), ExtractOutcome::kFailed) << "an entry's name is never a path";
   ASSERT_TRUE(reader.NextEntry(entry));
   EXPECT_EQ(entry.name, "two.txt") << "the refused entry was skipped";
 

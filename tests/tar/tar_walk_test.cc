@@ -90,6 +90,9 @@ TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
   for (size_t i = 0; i + 1 < walk.steps.size() && i < c.entries.size(); ++i) {
     const Step& step = walk.steps[i];
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
+    if (step.code == RESULT_TOO_LARGE) {
+      EXPECT_FALSE(step.has_file) << "step " << i << " kept its file";
+    }
     if (step.code != RESULT_OK || c.tool == nullptr || c.not_compared.count(step.entry) != 0) continue;
     const bool lone = std::string(c.tool).find("/member") != std::string::npos;
     const std::string tool_file = lone ? expected / "member" : ToolPath(expected.path(), step.entry);
@@ -155,10 +158,24 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kBunzip2},
         WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress},
         WalkCase{"header-only.Z", Oks(1), {"header-only"}, kUncompress},
-        // Sizes the stream does not record pass any limit; gzip's does not.
-        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2, nullptr, 0},
-        WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress, nullptr, 0},
-        WalkCase{"notes.txt.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {std::string(4095, '#')}, nullptr, nullptr, 0}));
+        // A recorded size over the limit is refused unread; whatever the
+        // header says, the copy stops one byte past the limit and its file
+        // is removed. The member's text is 30499 bytes long.
+        WalkCase{"notes.txt.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {kUnwritten}, nullptr, nullptr, 0},
+        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 0},
+        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 0},
+        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2, nullptr, 30499},
+        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
+        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
+        WalkCase{"header-crc.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"header-crc"}, nullptr, nullptr, 30498},
+        WalkCase{"zeros.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
+        // The trailer counts only the last member, 4 bytes.
+        WalkCase{"small-trailer.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"small-trailer"}, nullptr, nullptr,
+                 1000},
+        WalkCase{"small-trailer.gz", Oks(1), {"small-trailer"}, kGunzip},
+        // A gzip stream that stops early is damaged, wherever the cut.
+        WalkCase{"cut-in-data.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-data"}},
+        WalkCase{"cut-in-trailer.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-trailer"}}));
 
 const std::string kHugeName = [] {
   std::string name;
@@ -186,10 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
         // 0; directory type bits in the mode make a directory.
         WalkCase{"size-fields.tar", Oks(5), {"octal.bin", "blank.bin", "nine.bin", "hardlink.bin", "after.txt"}},
         WalkCase{"no-end-blocks.tar", Oks(4), {"one.txt", "two.txt", "three.txt", "four.txt"}},
-        // After the bad header its data block is taken as the next header.
-        WalkCase{"bad-checksum-third.tar",
-                 {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {"one.txt", "two.txt", std::string(4095, '#'), std::string(4095, '#'), "four.txt"}},
+        // After a damaged header the walk goes on at the next header that
+        // checks out, not block by block through the damaged entry's data.
+        WalkCase{"bad-checksum-third.tar", {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"one.txt", "two.txt", kUnwritten, "four.txt"}},
+        WalkCase{"cpio-bad-signature.cpio", {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"a", kUnwritten, "c"}},
+        WalkCase{"ar-bad-end-marker.a", {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"a.txt", kUnwritten, "c.txt"}},
+        // Only a lone member is unbounded by its header: a negative size in
+        // a container is a damaged header.
+        WalkCase{"long-name-negative-size.tar", {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnwritten, "after.txt"}},
+        WalkCase{"ar-negative-size.a", {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"a.txt", kUnwritten, "c.txt"}},
+        // A stream error ends the walk at the next call.
+        WalkCase{"damaged.tar.gz", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt", kUnwritten}},
+        WalkCase{"damaged.tar.bz2", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt", kUnwritten}},
         WalkCase{"truncated-header.tar", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt"}},
         WalkCase{"short-entry.tar", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"short.bin"}},
         WalkCase{"truncated.tar.gz", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
@@ -215,6 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The table grows with what arrives, not with what it claims.
         WalkCase{"ar-forged-table-size.a", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {kUnwritten}},
         WalkCase{"ar-ref-without-table.a", Oks(1), {"/7"}},
+        // The long-name table is kept up to the limit, and up to 4 MiB at
+        // most; names beyond, or running into the cut, stay unresolved.
+        WalkCase{"ar-table-beyond-limit.a", Oks(2), {"short_name.txt", "far_name.txt"}},
+        WalkCase{"ar-table-beyond-limit.a", Oks(2), {"short_name.txt", "/1500"}, nullptr, nullptr, 1000},
+        WalkCase{"ar-huge-table.a.gz", Oks(3), {"first.txt", "/4194301", "/5242891"}},
         // No space in the header: the name is the 16-byte name field.
         WalkCase{"ar-no-space.a", {RESULT_OK, RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
                  {"ok.txt", std::string(16, 'N')}},
