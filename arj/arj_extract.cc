@@ -217,13 +217,18 @@ bool CopyStored() {
     RaiseArjError(kMsgOutOfMemory);
     return false;
   }
+  // A stored copy stops at the original size, the size the limit was
+  // checked against; compressed bytes left behind fail the data check.
+  const uint32_t originalSize = engine.header.originalSize;
+  uint32_t left = engine.compressedLeft < originalSize ? engine.compressedLeft : originalSize;
   // The first run ends on a multiple of the buffer size in the archive.
   const off_t position = ftello(engine.archive);
   size_t run = capacity - static_cast<size_t>(position < 0 ? 0 : position) % capacity;
-  while (engine.compressedLeft > 0) {
-    if (run > engine.compressedLeft) run = engine.compressedLeft;
+  while (left > 0) {
+    if (run > left) run = left;
     const size_t got = std::fread(buffer.get(), 1, run, engine.archive);
     engine.compressedLeft -= static_cast<uint32_t>(run);
+    left -= static_cast<uint32_t>(run);
     WriteOutput(buffer.get(), run);
     if (got < run) {
       // The archive ends inside the data: nothing more can be copied, and

@@ -171,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"caf\x82.txt"},
                  {{"caf\x82.txt", "cafe\n"}}},
+        // A stored copy stops at the original size, which the limit admits;
+        // the compressed bytes behind it fail the data check.
+        WalkCase{"stored-swollen.arj",
+                 1000,
+                 {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"swollen.bin", "fine.txt"},
+                 {{"fine.txt", kFine}}},
         // Damage where a header was expected: further calls read on behind
         // it, failing until a header read runs into the end of the file;
         // that call fails too, and the next reports the end.

@@ -162,6 +162,11 @@ def built_archives(out):
           local_header(b"garbage.bin", 4000, 100000, 0, method=1) + noise(4000, 9), fine, END_MARKER)
     write(out, "garbage-method4.arj", main_header(),
           local_header(b"garbage.bin", 4000, 100000, 0, method=4) + noise(4000, 10), fine, END_MARKER)
+    # A stored entry whose compressed size is far above its original size,
+    # with a check value over all of it: the copy stops at the original size.
+    swollen = words(5000, 11)
+    write(out, "stored-swollen.arj", main_header(),
+          local_header(b"swollen.bin", len(swollen), 10, zlib.crc32(swollen)) + swollen, fine, END_MARKER)
     # A stored entry that claims far more data than the file holds.
     write(out, "short-stored.arj", main_header(),
           local_header(b"short.bin", 0x7FFFFFFF, 100, 0) + b"only a little data")
