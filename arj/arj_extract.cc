@@ -12,9 +12,9 @@
 #include "arj/arj_format.h"
 #include "arj/arj_method1to3.h"
 #include "arj/arj_method4.h"
+#include "platform/create_new_file.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
-#include "platform/file_examine.h"
 #include "platform/file_time.h"
 #include "platform/text_write.h"
 
@@ -27,7 +27,6 @@ constexpr uint8_t kMethodFailsAtOnceLow = 8;
 constexpr uint8_t kMethodFailsAtOnceHigh = 9;
 constexpr uint8_t kFirstUnknownMethod = 5;
 constexpr uint8_t kLastRefusedMethod = 7;
-constexpr uint64_t kLargestExistingFile = 0x7FFFFFFF;
 constexpr size_t kSkipReadLimit = 4096;
 constexpr size_t kStoredBufferSize = 27648;
 constexpr size_t kStoredBufferStep = 512;
@@ -74,14 +73,10 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
   // A split entry whose continuation never came is given up.
   engine.keptOutput.reset();
   engine.buffers.continuedName[0] = '\0';
-  const platform::PathInfo existing = platform::ExaminePath(path);
-  if (existing.kind == platform::PathKind::kNotExaminable ||
-      (existing.kind == platform::PathKind::kFile && existing.size > kLargestExistingFile)) {
-    return false;
-  }
   if (IsWrittenType(h.fileType)) {
-    // A continuation without its earlier part keeps what the file holds.
-    std::FILE* file = std::fopen(path, h.continued ? "r+b" : "wb");
+    // The temporary directory may be shared: a name someone else holds (a
+    // file, a directory, a link) is never written through or replaced.
+    std::FILE* file = platform::CreateNewFile(path);
     if (file == nullptr) return false;
     engine.output.reset(file);
     if (h.resumeOffset != 0) PositionAtResumeOffset(file, h.resumeOffset, h.fileType == ARJ_TYPE_TEXT);
