@@ -20,7 +20,7 @@
 namespace kestrel::arj {
 namespace {
 
-constexpr uint8_t kTypeNotExtractedBits = 0x07;  // text, directories, labels, special files
+constexpr uint8_t kTypeNotExtractedBits = 0x07;  // directories, labels, special files
 constexpr ArjException kNone{};
 
 ArjException Raise(int code) { return ArjException{0, code}; }
@@ -61,6 +61,13 @@ bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
   return alreadyWritten + h.originalSize > handle.sizeLimit;
 }
 
+// Text entries are extracted like binary ones; continuation parts at the
+// start of a volume, directories, labels and special files are not.
+bool IsPassedOver(const ArjHeader& h) {
+  if (h.flags & ARJ_FLAG_CONTINUED) return true;
+  return h.fileType != ARJ_TYPE_TEXT && (h.fileType & kTypeNotExtractedBits) != 0;
+}
+
 // Reads local headers until one to extract; passes over the others.
 ArjException FindNextEntry(ArjHandle& handle) {
   ArjEngineState& engine = Engine();
@@ -70,8 +77,7 @@ ArjException FindNextEntry(ArjHandle& handle) {
       handle.exhausted = std::feof(handle.archive.get()) != 0;
       return Fail(ARJ_STATUS_END);
     }
-    const ArjHeader& h = engine.header;
-    if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return kNone;
+    if (!IsPassedOver(engine.header)) return kNone;
     SkipEntryData();
   }
 }

@@ -16,7 +16,6 @@
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
 #include "platform/file_time.h"
-#include "platform/text_write.h"
 
 namespace kestrel::arj {
 namespace {
@@ -31,7 +30,6 @@ constexpr size_t kSkipReadLimit = 4096;
 constexpr size_t kStoredBufferSize = 27648;
 constexpr size_t kStoredBufferStep = 512;
 constexpr unsigned kKeptDosAttributes = 0x27;  // read-only, hidden, system, archive
-constexpr uint8_t kHighBit = 0x80;
 
 struct EngineSink final : OutputSink {
   void Write(const uint8_t* bytes, size_t count) override { WriteOutput(bytes, count); }
@@ -49,23 +47,6 @@ uint32_t NameCrc(const char* name) {
 
 bool IsWrittenType(uint8_t fileType) { return fileType == ARJ_TYPE_BINARY || fileType == ARJ_TYPE_TEXT; }
 
-// A binary file shorter than the offset grows with zero bytes; a text file
-// cannot be positioned beyond its end.
-void PositionAtResumeOffset(std::FILE* file, uint32_t offset, bool text) {
-  std::fseek(file, 0, SEEK_END);
-  const uint64_t size = static_cast<uint64_t>(ftello(file));
-  if (size >= offset) {
-    fseeko(file, static_cast<off_t>(offset), SEEK_SET);
-    return;
-  }
-  if (text) {
-    RaiseArjError(kMsgCantSeek);
-    return;
-  }
-  fseeko(file, static_cast<off_t>(offset) - 1, SEEK_SET);
-  std::fputc(0, file);
-}
-
 // Opens the output of a first (or only) part. False when the entry is
 // passed over instead.
 bool OpenNewOutput(ArjEngineState& engine, const char* path) {
@@ -79,7 +60,11 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
     std::FILE* file = platform::CreateNewFile(path);
     if (file == nullptr) return false;
     engine.output.reset(file);
-    if (h.resumeOffset != 0) PositionAtResumeOffset(file, h.resumeOffset, h.fileType == ARJ_TYPE_TEXT);
+    // A part that resumes at an offset starts behind that many zero bytes.
+    if (h.resumeOffset != 0) {
+      fseeko(file, static_cast<off_t>(h.resumeOffset) - 1, SEEK_SET);
+      std::fputc(0, file);
+    }
   }
   CopyTruncated(engine.buffers.targetName, kPathCapacity, path);
   return true;
@@ -181,23 +166,14 @@ void SkipEntryData() {
   fseeko(engine.archive, static_cast<off_t>(left), SEEK_CUR);
 }
 
+// Text entries are written as they are stored, like binary ones: the bytes
+// the data check covers are the bytes the host scans.
 void WriteOutput(const uint8_t* bytes, size_t count) {
   ArjEngineState& engine = Engine();
   CrcBytes(bytes, count);
   std::FILE* out = engine.output.get();
   if (out == nullptr || count == 0) return;
-  const ArjHeader& h = engine.header;
-  if (h.fileType != ARJ_TYPE_TEXT || h.hostOs == ARJ_HOST_WIN32) {
-    if (std::fwrite(bytes, 1, count, out) != count) RaiseArjError(kMsgDiskFull);
-    return;
-  }
-  uint8_t chunk[4096];
-  for (size_t done = 0; done < count;) {
-    const size_t take = count - done < sizeof chunk ? count - done : sizeof chunk;
-    for (size_t i = 0; i < take; ++i) chunk[i] = static_cast<uint8_t>(bytes[done + i] & ~kHighBit);
-    if (platform::WriteTextMode(out, chunk, take) != take) RaiseArjError(kMsgDiskFull);
-    done += take;
-  }
+  if (std::fwrite(bytes, 1, count, out) != count) RaiseArjError(kMsgDiskFull);
 }
 
 bool CopyStored() {

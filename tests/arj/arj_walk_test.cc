@@ -106,14 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoLimit,
                  {RESULT_ENCRYPTED, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"secret.txt", "after.txt"}},
-        // Directories, text, labels and special files are passed over silently.
+        // Directories, labels and special files are passed over silently;
+        // text entries are extracted as stored, as arj extracts them.
         WalkCase{"with-directory.arj", kNoLimit, {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}, {}},
-        WalkCase{"text-mode.arj", kNoLimit, {RESULT_END_OF_ARCHIVE}, {}},
+        WalkCase{"text-mode.arj",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"lines.txt", "script.bat"}},
         WalkCase{"types-passed-over.arj",
                  kNoLimit,
-                 {RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {"fine.txt"},
-                 {{"fine.txt", kFine}}},
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"note.txt", "fine.txt"},
+                 {{"note.txt", "text\n"}, {"fine.txt", kFine}}},
         WalkCase{"only-end.arj", kNoLimit, {RESULT_END_OF_ARCHIVE}, {}},
         WalkCase{"header-2600.arj",
                  kNoLimit,

@@ -145,7 +145,8 @@ def built_archives(out):
     write(out, "chapter-251.arj", main_header(chapter=251), fine, END_MARKER)
     write(out, "type-8.arj", main_header(), stored(b"odd-type.bin", b"type eight\n", file_type=8), fine,
           END_MARKER)
-    # Text, directory, volume label, chapter label, special file: passed over.
+    # Text is extracted; directory, volume label, chapter label and special
+    # file are passed over.
     skipped = [stored(b"note.txt", b"text\n", file_type=1), local_header(b"dir", 0, 0, 0, file_type=3),
                local_header(b"LABEL", 0, 0, 0, file_type=4), local_header(b"<<001>>", 0, 0, 0, file_type=5),
                local_header(b"fifo", 0, 0, 0, file_type=6)]
@@ -185,7 +186,10 @@ def tool_archives(out):
 
     arj_tool(out, "with-directory.arj", {"plain.bin": words(5000, 2), "empty/": b"", "after.bin": words(300, 3)},
              "-a1", "-r", names=["*"])
-    arj_tool(out, "text-mode.arj", {"lines.txt": b"one\ntwo\n"}, "-t1")
+    # Text mode, stored and compressed, with line ends of both kinds and
+    # bytes above 127.
+    script = b"".join(b"echo line %d \x82\xe9\xff\r\n" % n if n % 3 else b"rem %d\n" % n for n in range(3000))
+    arj_tool(out, "text-mode.arj", {"lines.txt": b"one\ntwo\n", "script.bat": script}, "-t1", "-m1")
     arj_tool(out, "garbled.arj", {"secret.txt": words(2000, 4)}, "-gsecret")
     arj_tool(out, "garbled.arj", {"after.txt": words(100, 5)}, keep=True)
     arj_tool(out, "limit.arj", {"exact.bin": noise(100, 3), "over.bin": noise(101, 4), "small.bin": b"x"}, "-m0")
