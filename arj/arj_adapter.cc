@@ -13,6 +13,7 @@
 #include "arj/arj_format.h"
 #include "arj/arj_handle.h"
 #include "arj/arj_header.h"
+#include "arj/arj_header_search.h"
 #include "arj/arj_volume_name.h"
 #include "include/kestrel.h"
 #include "platform/codepage.h"
@@ -68,13 +69,21 @@ bool IsPassedOver(const ArjHeader& h) {
   return h.fileType != ARJ_TYPE_TEXT && (h.fileType & kTypeNotExtractedBits) != 0;
 }
 
+// A damaged header tells nothing of where the next one starts: the walk
+// goes on at the next header that checks out. Without one, or at the end of
+// the file, the calls after this one report the end.
+void PassOverDamagedHeader(ArjHandle& handle) {
+  std::FILE* archive = handle.archive.get();
+  if (std::feof(archive) || !SeekNextArjHeader(archive, Engine().header.headerPos + 1)) handle.exhausted = true;
+}
+
 // Reads local headers until one to extract; passes over the others.
 ArjException FindNextEntry(ArjHandle& handle) {
   ArjEngineState& engine = Engine();
   if (handle.exhausted) return Raise(ARJ_STATUS_END);
   for (;;) {
     if (!ReadArjHeader(false, handle.archive.get())) {
-      handle.exhausted = std::feof(handle.archive.get()) != 0;
+      if (!engine.header.endOfArchive) PassOverDamagedHeader(handle);
       return Fail(ARJ_STATUS_END);
     }
     if (!IsPassedOver(engine.header)) return kNone;

@@ -43,6 +43,7 @@ struct ArjHeader {
   bool garbled = false;
   bool split = false;      // continues in the next volume (local headers)
   bool continued = false;  // continues an entry of an earlier volume
+  bool endOfArchive = false;  // the read met the end-of-archive marker
 };
 
 // The handle's fixed buffers the engine works in.

@@ -97,6 +97,42 @@ def write(out, name, *parts):
         f.write(b"".join(parts))
 
 
+def read(out, name):
+    with open(os.path.join(out, name), "rb") as f:
+        return f.read()
+
+
+# Damage to archives the arj tool made.
+
+def header_offsets(data):
+    """Offsets of an archive's headers: the main header, each local header
+    and the end marker."""
+    pos, offsets = 0, []
+    while True:
+        offsets.append(pos)
+        size = struct.unpack_from("<H", data, pos + 2)[0]
+        if size == 0:
+            return offsets
+        basic = data[pos + 4:pos + 4 + size]
+        pos += 4 + size + 4
+        while True:
+            extended = struct.unpack_from("<H", data, pos)[0]
+            pos += 2
+            if extended == 0:
+                break
+            pos += extended + 4
+        if len(offsets) > 1:
+            pos += struct.unpack_from("<I", basic, 12)[0]
+
+
+def damage_check_value(data, index):
+    pos = header_offsets(data)[index]
+    size = struct.unpack_from("<H", data, pos + 2)[0]
+    damaged = bytearray(data)
+    damaged[pos + 4 + size] ^= 0x01
+    return bytes(damaged)
+
+
 def built_archives(out):
     fine = stored(b"fine.txt", b"fine entry\n")
     write(out, "built-plain.arj", main_header(), fine, END_MARKER)
@@ -104,6 +140,11 @@ def built_archives(out):
     bad_crc = bytearray(stored(b"damaged.txt", b"damaged header\n"))
     bad_crc[10] ^= 0x01  # a byte of the basic header, so its check value no longer matches
     write(out, "bad-header-crc.arj", main_header(), bytes(bad_crc), fine, END_MARKER)
+    # Behind a damaged header, near-headers (identifier and size, no matching
+    # check value) every four bytes: checking them all would cost 650 times
+    # the bytes passed over, so the search for the next header gives up.
+    decoys = (HEADER_ID + struct.pack("<H", 2600)) * 20000
+    write(out, "damaged-then-decoys.arj", main_header(), bytes(bad_crc), decoys, fine, END_MARKER)
 
     # A comment pads the basic header to exactly 2600 bytes, then to 2601.
     for size in (2600, 2601):
@@ -201,6 +242,11 @@ def tool_archives(out):
     for extension in ("arj", "a01", "a02"):
         shutil.copyfile(os.path.join(out, "backup." + extension),
                         os.path.join(upper, "BACKUP." + extension.upper()))
+    # A damaged check value on the only header of a big archive, and on the
+    # third of several.
+    write(out, "damaged-first-header.arj", damage_check_value(read(out, "big-m1.arj"), 1))
+    write(out, "damaged-third-header.arj", damage_check_value(read(out, "m1-sizes.arj"), 3))
+
     last = os.path.join(out, "last")
     os.makedirs(last, exist_ok=True)
     shutil.copyfile(os.path.join(out, "backup.arj"), os.path.join(last, "x.a99"))
