@@ -35,16 +35,6 @@ struct EngineSink final : OutputSink {
   void Write(const uint8_t* bytes, size_t count) override { WriteOutput(bytes, count); }
 };
 
-const char* BareName(const ArjEngineState& engine) {
-  const size_t length = std::strlen(engine.entryName);
-  const size_t pos = engine.header.entryNamePos < length ? engine.header.entryNamePos : length;
-  return engine.entryName + pos;
-}
-
-uint32_t NameCrc(const char* name) {
-  return ~UpdateCrc(kCrcInitial, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
-}
-
 bool IsWrittenType(uint8_t fileType) { return fileType == ARJ_TYPE_BINARY || fileType == ARJ_TYPE_TEXT; }
 
 // Opens the output of a first (or only) part. False when the entry is
@@ -71,9 +61,6 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
 }
 
 void TakeKeptOutput(ArjEngineState& engine) {
-  ResetCrc();
-  CrcString(BareName(engine));
-  if (CrcCheckValue() != engine.keptNameCrc) RaiseArjError(kMsgBadVolumeSequence);
   CopyTruncated(engine.buffers.targetName, kPathCapacity, engine.buffers.continuedName);
   engine.output = std::move(engine.keptOutput);
   engine.buffers.continuedName[0] = '\0';
@@ -143,6 +130,15 @@ void CloseEngineOutputs() {
   ArjEngineState& engine = Engine();
   engine.output.reset();
   engine.keptOutput.reset();
+}
+
+bool ContinuesSplitEntry() {
+  const ArjEngineState& engine = Engine();
+  const ArjHeader& h = engine.header;
+  if (!engine.keptOutput || !h.continued || h.fileType != ARJ_TYPE_BINARY) return false;
+  if (std::strcmp(engine.entryName, engine.keptName) != 0) return false;
+  const off_t written = ftello(engine.keptOutput.get());
+  return written >= 0 && static_cast<uint64_t>(written) == h.resumeOffset;
 }
 
 bool CheckEntry() {
@@ -245,7 +241,7 @@ bool ExtractEntry(const char* path) {
 
   if (h.split) {
     engine.keptOutput = std::move(engine.output);
-    engine.keptNameCrc = NameCrc(BareName(engine));
+    CopyTruncated(engine.keptName, kEntryNameCapacity, engine.entryName);
     CopyTruncated(engine.buffers.continuedName, kPathCapacity, engine.buffers.targetName);
   } else {
     StampFinishedFile(engine);

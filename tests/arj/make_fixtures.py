@@ -125,6 +125,17 @@ def header_offsets(data):
             pos += struct.unpack_from("<I", basic, 12)[0]
 
 
+def rewrite_header(data, index, edit):
+    """The archive with the basic header of header index (0 the main header)
+    changed in place by edit, its check value made to match again."""
+    pos = header_offsets(data)[index]
+    size = struct.unpack_from("<H", data, pos + 2)[0]
+    basic = bytearray(data[pos + 4:pos + 4 + size])
+    edit(basic)
+    assert len(basic) == size
+    return data[:pos + 4] + bytes(basic) + struct.pack("<I", zlib.crc32(basic)) + data[pos + 8 + size:]
+
+
 def damage_check_value(data, index):
     pos = header_offsets(data)[index]
     size = struct.unpack_from("<H", data, pos + 2)[0]
@@ -242,6 +253,39 @@ def tool_archives(out):
     for extension in ("arj", "a01", "a02"):
         shutil.copyfile(os.path.join(out, "backup." + extension),
                         os.path.join(upper, "BACKUP." + extension.upper()))
+    # Following volumes that must not pass for split.bin's next part: another
+    # archive under the volume's name, and continuations changed in one way.
+    def renamed(basic):
+        start = basic[0]
+        assert basic[start:start + 10] == b"split.bin\x00"
+        basic[start:start + 9] = b"spare.bin"
+
+    def flag_cleared(basic):
+        basic[4] &= ~FLAG_CONTINUED
+
+    def typed(file_type):
+        def edit(basic):
+            basic[6] = file_type
+        return edit
+
+    def resumed_late(basic):
+        struct.pack_into("<I", basic, 30, struct.unpack_from("<I", basic, 30)[0] + 1)
+
+    second = read(out, "backup.a01")
+    wrong_volumes = {
+        "vol-foreign": read(out, "limit.arj"),
+        "vol-not-continued": rewrite_header(second, 1, flag_cleared),
+        "vol-text-part": rewrite_header(second, 1, typed(1)),
+        "vol-chapter-part": rewrite_header(second, 1, typed(5)),
+        "vol-other-name": rewrite_header(second, 1, renamed),
+        "vol-resume-gap": rewrite_header(second, 1, resumed_late),
+    }
+    for folder, volume in wrong_volumes.items():
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
+        write(out, os.path.join(folder, "backup.arj"), read(out, "backup.arj"))
+        write(out, os.path.join(folder, "backup.a01"), volume)
+        write(out, os.path.join(folder, "backup.a02"), read(out, "backup.a02"))
+
     # A damaged check value on the only header of a big archive, and on the
     # third of several.
     write(out, "damaged-first-header.arj", damage_check_value(read(out, "big-m1.arj"), 1))
