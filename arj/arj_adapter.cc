@@ -13,14 +13,16 @@
 #include "arj/arj_format.h"
 #include "arj/arj_handle.h"
 #include "arj/arj_header.h"
+#include "arj/arj_header_search.h"
 #include "arj/arj_volume_name.h"
 #include "include/kestrel.h"
 #include "platform/codepage.h"
+#include "platform/open_regular_file.h"
 
 namespace kestrel::arj {
 namespace {
 
-constexpr uint8_t kTypeNotExtractedBits = 0x07;  // text, directories, labels, special files
+constexpr uint8_t kTypeNotExtractedBits = 0x07;  // directories, labels, special files
 constexpr ArjException kNone{};
 
 ArjException Raise(int code) { return ArjException{0, code}; }
@@ -56,9 +58,26 @@ ArjException AbandonSplitEntry(const char* tempPath, int code) {
   return Raise(code);
 }
 
-bool ExceedsLimit(const ArjHandle& handle, uint64_t alreadyWritten) {
+// A part's data starts at its resume offset within the entry: for a
+// continuation the bytes written so far, for any other part a gap of zeros.
+bool ExceedsLimit(const ArjHandle& handle) {
   const ArjHeader& h = Engine().header;
-  return alreadyWritten + h.originalSize > handle.sizeLimit;
+  return uint64_t{h.resumeOffset} + h.originalSize > handle.sizeLimit;
+}
+
+// Text entries are extracted like binary ones; continuation parts at the
+// start of a volume, directories, labels and special files are not.
+bool IsPassedOver(const ArjHeader& h) {
+  if (h.flags & ARJ_FLAG_CONTINUED) return true;
+  return h.fileType != ARJ_TYPE_TEXT && (h.fileType & kTypeNotExtractedBits) != 0;
+}
+
+// A damaged header tells nothing of where the next one starts: the walk
+// goes on at the next header that checks out. Without one, or at the end of
+// the file, the calls after this one report the end.
+void PassOverDamagedHeader(ArjHandle& handle) {
+  std::FILE* archive = handle.archive.get();
+  if (std::feof(archive) || !SeekNextArjHeader(archive, Engine().header.headerPos + 1)) handle.exhausted = true;
 }
 
 // Reads local headers until one to extract; passes over the others.
@@ -67,11 +86,10 @@ ArjException FindNextEntry(ArjHandle& handle) {
   if (handle.exhausted) return Raise(ARJ_STATUS_END);
   for (;;) {
     if (!ReadArjHeader(false, handle.archive.get())) {
-      handle.exhausted = std::feof(handle.archive.get()) != 0;
+      if (!engine.header.endOfArchive) PassOverDamagedHeader(handle);
       return Fail(ARJ_STATUS_END);
     }
-    const ArjHeader& h = engine.header;
-    if ((h.flags & ARJ_FLAG_CONTINUED) == 0 && (h.fileType & kTypeNotExtractedBits) == 0) return kNone;
+    if (!IsPassedOver(engine.header)) return kNone;
     SkipEntryData();
   }
 }
@@ -83,16 +101,17 @@ ArjException ExtractFollowingParts(ArjHandle& handle, const char* tempPath) {
   for (;;) {
     if (!NextVolumeName(handle.archivePath)) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
     engine.archive = nullptr;
-    handle.archive.reset(std::fopen(handle.archivePath, "rb"));
+    // The set, not the host, names this file: anything but a regular file
+    // (a FIFO would block the call) counts as a volume that cannot be opened.
+    handle.archive.reset(platform::OpenRegularFile(handle.archivePath));
     if (!handle.archive) return AbandonSplitEntry(tempPath, ARJ_ERR_CANT_OPEN);
     engine.archive = handle.archive.get();
     if (!ReadArjHeader(true, engine.archive)) return Fail(ARJ_ERR_NOT_ARJ);
     if (!ReadArjHeader(false, engine.archive)) return Fail(ARJ_ERR_GENERAL);
+    // Whatever else the volume holds must not pass for the entry's next part.
+    if (!ContinuesSplitEntry()) return AbandonSplitEntry(tempPath, ARJ_ERR_GENERAL);
     // The size limit holds for the whole entry, not for its first part only.
-    const off_t written = engine.keptOutput ? ftello(engine.keptOutput.get()) : 0;
-    if (ExceedsLimit(handle, written < 0 ? 0 : static_cast<uint64_t>(written))) {
-      return AbandonSplitEntry(tempPath, ARJ_STATUS_TOO_LARGE);
-    }
+    if (ExceedsLimit(handle)) return AbandonSplitEntry(tempPath, ARJ_STATUS_TOO_LARGE);
     if (!ExtractEntry(tempPath)) return Fail(ARJ_ERR_GENERAL);
     if (!engine.header.split) return kNone;
   }
@@ -119,8 +138,7 @@ ArjException ExtractNext(ArjHandle& handle, char* entryName, char* tempName) {
     SkipEntryData();
     return Raise(ARJ_STATUS_GARBLED);
   }
-  // A resume offset puts that many bytes before the entry's data.
-  if (ExceedsLimit(handle, h.resumeOffset)) {
+  if (ExceedsLimit(handle)) {
     SkipEntryData();
     return Raise(ARJ_STATUS_TOO_LARGE);
   }

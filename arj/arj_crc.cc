@@ -2,8 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
-
 #include "arj/arj_engine_state.h"
 
 namespace kestrel::arj {
@@ -21,8 +19,6 @@ void CrcBytes(const uint8_t* bytes, size_t count) {
   ArjEngineState& engine = Engine();
   engine.crc = UpdateCrc(engine.crc, bytes, count);
 }
-
-void CrcString(const char* text) { CrcBytes(reinterpret_cast<const uint8_t*>(text), std::strlen(text)); }
 
 uint32_t CrcCheckValue() { return ~Engine().crc; }
 

@@ -1,6 +1,6 @@
 // The engine's CRC register: the standard reflected CRC-32 (polynomial
-// 0xEDB88320, as in zlib). Header reads, the output sink and the split-entry
-// name check use the one register in ArjEngineState in turn.
+// 0xEDB88320, as in zlib). Header reads and the output sink use the one
+// register in ArjEngineState in turn.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,6 @@ uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, size_t count);
 // The register operations on the engine's register.
 void ResetCrc();
 void CrcBytes(const uint8_t* bytes, size_t count);
-void CrcString(const char* text);  // its bytes, without the terminator
 uint32_t CrcCheckValue();          // the register's complement
 
 }  // namespace kestrel::arj

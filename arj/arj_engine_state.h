@@ -43,6 +43,7 @@ struct ArjHeader {
   bool garbled = false;
   bool split = false;      // continues in the next volume (local headers)
   bool continued = false;  // continues an entry of an earlier volume
+  bool endOfArchive = false;  // the read met the end-of-archive marker
 };
 
 // The handle's fixed buffers the engine works in.
@@ -62,7 +63,7 @@ struct ArjEngineState {
   uint32_t compressedLeft = 0;
   FilePtr output;
   FilePtr keptOutput;  // a split entry's file between its volumes
-  uint32_t keptNameCrc = 0;
+  char keptName[kEntryNameCapacity] = {};  // that entry's name, which every continuation repeats
   uint32_t crc = 0;
   BitReader bitReader;
   std::unique_ptr<uint8_t[]> method4Window;  // with its room; made by the first method-4 entry, then kept

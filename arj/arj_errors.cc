@@ -16,7 +16,6 @@ const char kMsgChapterLimit[] = "Exceeded chapter limit of %d";
 const char kMsgBadHeader[] = "Bad header";
 const char kMsgCantRead[] = "Can't read file or unexpected end of file";
 const char kMsgBadVolumeSequence[] = "Invalid multiple volume file sequence";
-const char kMsgCantSeek[] = "Can't seek to position %ld in file";
 
 namespace {
 

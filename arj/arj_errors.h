@@ -29,7 +29,6 @@ extern const char kMsgChapterLimit[];
 extern const char kMsgBadHeader[];
 extern const char kMsgCantRead[];
 extern const char kMsgBadVolumeSequence[];
-extern const char kMsgCantSeek[];
 
 // The code a message selects: by the table, 2 for any other text.
 int ArjErrorCode(const char* message);

@@ -12,11 +12,10 @@
 #include "arj/arj_format.h"
 #include "arj/arj_method1to3.h"
 #include "arj/arj_method4.h"
+#include "platform/create_new_file.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
-#include "platform/file_examine.h"
 #include "platform/file_time.h"
-#include "platform/text_write.h"
 
 namespace kestrel::arj {
 namespace {
@@ -27,45 +26,16 @@ constexpr uint8_t kMethodFailsAtOnceLow = 8;
 constexpr uint8_t kMethodFailsAtOnceHigh = 9;
 constexpr uint8_t kFirstUnknownMethod = 5;
 constexpr uint8_t kLastRefusedMethod = 7;
-constexpr uint64_t kLargestExistingFile = 0x7FFFFFFF;
 constexpr size_t kSkipReadLimit = 4096;
 constexpr size_t kStoredBufferSize = 27648;
 constexpr size_t kStoredBufferStep = 512;
 constexpr unsigned kKeptDosAttributes = 0x27;  // read-only, hidden, system, archive
-constexpr uint8_t kHighBit = 0x80;
 
 struct EngineSink final : OutputSink {
   void Write(const uint8_t* bytes, size_t count) override { WriteOutput(bytes, count); }
 };
 
-const char* BareName(const ArjEngineState& engine) {
-  const size_t length = std::strlen(engine.entryName);
-  const size_t pos = engine.header.entryNamePos < length ? engine.header.entryNamePos : length;
-  return engine.entryName + pos;
-}
-
-uint32_t NameCrc(const char* name) {
-  return ~UpdateCrc(kCrcInitial, reinterpret_cast<const uint8_t*>(name), std::strlen(name));
-}
-
 bool IsWrittenType(uint8_t fileType) { return fileType == ARJ_TYPE_BINARY || fileType == ARJ_TYPE_TEXT; }
-
-// A binary file shorter than the offset grows with zero bytes; a text file
-// cannot be positioned beyond its end.
-void PositionAtResumeOffset(std::FILE* file, uint32_t offset, bool text) {
-  std::fseek(file, 0, SEEK_END);
-  const uint64_t size = static_cast<uint64_t>(ftello(file));
-  if (size >= offset) {
-    fseeko(file, static_cast<off_t>(offset), SEEK_SET);
-    return;
-  }
-  if (text) {
-    RaiseArjError(kMsgCantSeek);
-    return;
-  }
-  fseeko(file, static_cast<off_t>(offset) - 1, SEEK_SET);
-  std::fputc(0, file);
-}
 
 // Opens the output of a first (or only) part. False when the entry is
 // passed over instead.
@@ -74,26 +44,23 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
   // A split entry whose continuation never came is given up.
   engine.keptOutput.reset();
   engine.buffers.continuedName[0] = '\0';
-  const platform::PathInfo existing = platform::ExaminePath(path);
-  if (existing.kind == platform::PathKind::kNotExaminable ||
-      (existing.kind == platform::PathKind::kFile && existing.size > kLargestExistingFile)) {
-    return false;
-  }
   if (IsWrittenType(h.fileType)) {
-    // A continuation without its earlier part keeps what the file holds.
-    std::FILE* file = std::fopen(path, h.continued ? "r+b" : "wb");
+    // The temporary directory may be shared: a name someone else holds (a
+    // file, a directory, a link) is never written through or replaced.
+    std::FILE* file = platform::CreateNewFile(path);
     if (file == nullptr) return false;
     engine.output.reset(file);
-    if (h.resumeOffset != 0) PositionAtResumeOffset(file, h.resumeOffset, h.fileType == ARJ_TYPE_TEXT);
+    // A part that resumes at an offset starts behind that many zero bytes.
+    if (h.resumeOffset != 0) {
+      fseeko(file, static_cast<off_t>(h.resumeOffset) - 1, SEEK_SET);
+      std::fputc(0, file);
+    }
   }
   CopyTruncated(engine.buffers.targetName, kPathCapacity, path);
   return true;
 }
 
 void TakeKeptOutput(ArjEngineState& engine) {
-  ResetCrc();
-  CrcString(BareName(engine));
-  if (CrcCheckValue() != engine.keptNameCrc) RaiseArjError(kMsgBadVolumeSequence);
   CopyTruncated(engine.buffers.targetName, kPathCapacity, engine.buffers.continuedName);
   engine.output = std::move(engine.keptOutput);
   engine.buffers.continuedName[0] = '\0';
@@ -165,6 +132,15 @@ void CloseEngineOutputs() {
   engine.keptOutput.reset();
 }
 
+bool ContinuesSplitEntry() {
+  const ArjEngineState& engine = Engine();
+  const ArjHeader& h = engine.header;
+  if (!engine.keptOutput || !h.continued || h.fileType != ARJ_TYPE_BINARY) return false;
+  if (std::strcmp(engine.entryName, engine.keptName) != 0) return false;
+  const off_t written = ftello(engine.keptOutput.get());
+  return written >= 0 && static_cast<uint64_t>(written) == h.resumeOffset;
+}
+
 bool CheckEntry() {
   const ArjHeader& h = Engine().header;
   if (h.minVersion > kMaxMinVersion) return false;
@@ -186,23 +162,14 @@ void SkipEntryData() {
   fseeko(engine.archive, static_cast<off_t>(left), SEEK_CUR);
 }
 
+// Text entries are written as they are stored, like binary ones: the bytes
+// the data check covers are the bytes the host scans.
 void WriteOutput(const uint8_t* bytes, size_t count) {
   ArjEngineState& engine = Engine();
   CrcBytes(bytes, count);
   std::FILE* out = engine.output.get();
   if (out == nullptr || count == 0) return;
-  const ArjHeader& h = engine.header;
-  if (h.fileType != ARJ_TYPE_TEXT || h.hostOs == ARJ_HOST_WIN32) {
-    if (std::fwrite(bytes, 1, count, out) != count) RaiseArjError(kMsgDiskFull);
-    return;
-  }
-  uint8_t chunk[4096];
-  for (size_t done = 0; done < count;) {
-    const size_t take = count - done < sizeof chunk ? count - done : sizeof chunk;
-    for (size_t i = 0; i < take; ++i) chunk[i] = static_cast<uint8_t>(bytes[done + i] & ~kHighBit);
-    if (platform::WriteTextMode(out, chunk, take) != take) RaiseArjError(kMsgDiskFull);
-    done += take;
-  }
+  if (std::fwrite(bytes, 1, count, out) != count) RaiseArjError(kMsgDiskFull);
 }
 
 bool CopyStored() {
@@ -217,13 +184,18 @@ bool CopyStored() {
     RaiseArjError(kMsgOutOfMemory);
     return false;
   }
+  // A stored copy stops at the original size, the size the limit was
+  // checked against; compressed bytes left behind fail the data check.
+  const uint32_t originalSize = engine.header.originalSize;
+  uint32_t left = engine.compressedLeft < originalSize ? engine.compressedLeft : originalSize;
   // The first run ends on a multiple of the buffer size in the archive.
   const off_t position = ftello(engine.archive);
   size_t run = capacity - static_cast<size_t>(position < 0 ? 0 : position) % capacity;
-  while (engine.compressedLeft > 0) {
-    if (run > engine.compressedLeft) run = engine.compressedLeft;
+  while (left > 0) {
+    if (run > left) run = left;
     const size_t got = std::fread(buffer.get(), 1, run, engine.archive);
     engine.compressedLeft -= static_cast<uint32_t>(run);
+    left -= static_cast<uint32_t>(run);
     WriteOutput(buffer.get(), run);
     if (got < run) {
       // The archive ends inside the data: nothing more can be copied, and
@@ -269,7 +241,7 @@ bool ExtractEntry(const char* path) {
 
   if (h.split) {
     engine.keptOutput = std::move(engine.output);
-    engine.keptNameCrc = NameCrc(BareName(engine));
+    CopyTruncated(engine.keptName, kEntryNameCapacity, engine.entryName);
     CopyTruncated(engine.buffers.continuedName, kPathCapacity, engine.buffers.targetName);
   } else {
     StampFinishedFile(engine);

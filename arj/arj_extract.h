@@ -12,6 +12,11 @@ namespace kestrel::arj {
 // and its data check passed, and for a chapter label.
 bool ExtractEntry(const char* path);
 
+// Whether the header read last continues the split entry whose file is
+// kept open: a binary continuation of the same name that resumes where the
+// kept file ends.
+bool ContinuesSplitEntry();
+
 // Whether the current entry may be decoded: not garbled, a known version,
 // method and file type.
 bool CheckEntry();

@@ -19,9 +19,10 @@ struct ArjHandle {
   // Set once an entry spanning volumes was extracted: from then on every
   // get call reports the end.
   bool stopped = false;
-  // A local header read ran into the end of the archive file. That call
-  // failed; the ones after it report the end, so that a damaged archive
-  // cannot keep a host that walks to the end calling forever.
+  // The walk found no further header: a local header read ran into the end
+  // of the archive file, or no header that checks out follows a damaged
+  // one. That call failed; the ones after it report the end, so that a
+  // damaged archive cannot keep a host that walks to the end calling.
   bool exhausted = false;
   uint8_t headerBuffer[ARJ_HEADER_MAX] = {};
   char commentBuffer[kCommentCapacity] = {};

@@ -213,12 +213,16 @@ bool ReadArjHeader(bool isMain, std::FILE* archive) {
   ArjEngineState& engine = Engine();
   ArjHeader& h = engine.header;
   h.headerPos = ftello(archive);
+  h.endOfArchive = false;
   if (ReadWord(archive) != ARJ_HEADER_ID) {
     RaiseArjError(isMain ? kMsgNotArj : kMsgBadHeader);
     return false;
   }
   const uint16_t size = ReadWord(archive);
-  if (size == 0) return false;
+  if (size == 0) {
+    h.endOfArchive = true;
+    return false;
+  }
   if (size > ARJ_HEADER_MAX) {
     RaiseArjError(kMsgBadHeader);
     return false;

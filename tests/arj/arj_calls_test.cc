@@ -2,6 +2,7 @@
 // disk after a failure, and how a handle moves between calls.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -148,17 +149,32 @@ TEST(ArjCalls, ErrorOfOneCallDoesNotLeakIntoTheNext) {
   EXPECT_EQ(Walker(kArjExports, fine.handle(), temp.path()).First().code, RESULT_OK);
 }
 
-TEST(ArjCalls, ExistingFileAtTheTemporaryPathIsOverwritten) {
+// The temporary directory may be shared: a name someone else holds is never
+// written through or replaced; that entry fails and the walk goes on.
+TEST(ArjCalls, TakenTemporaryNameFailsTheEntryAndIsLeftAlone) {
   ScratchDir temp;
-  OpenArchive arj(Fixture("built-plain.arj"), temp.path());
+  ScratchDir elsewhere;
+  WriteFile(elsewhere / "target", "not ours");
+  OpenArchive arj(Fixture("limit.arj"), temp.path());
   Walker walker(kArjExports, arj.handle(), temp.path());
-  // Learn the next name, then plant a longer file under the one after it.
-  const Step first = walker.First();
-  const std::string next = "arj" + std::to_string(TempNumber(first.temp) + 1) + ".tmp";
-  WriteFile(temp / next, std::string(5000, 'x'));
-  const Step again = walker.First();
-  ASSERT_EQ(again.temp, next);
-  EXPECT_EQ(again.data, "fine entry\n");
+  // Learn the next names, then plant a file and a link under them.
+  const unsigned number = TempNumber(walker.First().temp);
+  const std::string planted = "arj" + std::to_string(number + 1) + ".tmp";
+  const std::string link = "arj" + std::to_string(number + 2) + ".tmp";
+  WriteFile(temp / planted, std::string(5000, 'x'));
+  ASSERT_EQ(symlink((elsewhere / "target").c_str(), (temp / link).c_str()), 0);
+
+  const Step on_file = walker.First();
+  EXPECT_EQ(on_file.temp, planted);
+  EXPECT_EQ(on_file.code, RESULT_FAILURE);
+  const Step on_link = walker.Next();
+  EXPECT_EQ(on_link.temp, link);
+  EXPECT_EQ(on_link.code, RESULT_FAILURE);
+  const Step after = walker.Next();
+  EXPECT_EQ(after.code, RESULT_OK);
+  EXPECT_EQ(after.entry, "small.bin");
+  EXPECT_EQ(ReadFile(temp / planted), std::string(5000, 'x'));
+  EXPECT_EQ(ReadFile(elsewhere / "target"), "not ours");
 }
 
 TEST(ArjCalls, CloseOfNullHandleSucceedsAndGetCallsFail) {

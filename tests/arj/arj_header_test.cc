@@ -67,7 +67,6 @@ TEST(ArjErrors, MessagesSelectTheirCodesAndTheFirstErrorWins) {
   EXPECT_EQ(ArjErrorCode(kMsgDiskFull), ARJ_ERR_DISK_FULL);
   EXPECT_EQ(ArjErrorCode(kMsgNotArj), ARJ_ERR_NOT_ARJ);
   EXPECT_EQ(ArjErrorCode(kMsgChapterLimit), ARJ_ERR_CHAPTERS);
-  EXPECT_EQ(ArjErrorCode(kMsgCantSeek), ARJ_ERR_GENERAL);
   EXPECT_EQ(ArjErrorCode("anything else"), ARJ_ERR_GENERAL);
 
   Engine().callError = ARJ_ERR_NONE;

@@ -1,6 +1,9 @@
 // Volume sets: an entry split over backup.arj, .a01 and .a02 is followed
 // into every volume, and the host's path buffer names the last one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
@@ -79,6 +82,54 @@ TEST(ArjVolumes, MissingVolumeRemovesTheFileAndLeavesNothingToRewind) {
   EXPECT_EQ(walk.PathBuffer(), set / "backup.a02");
   EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
   EXPECT_EQ(walker.First().code, RESULT_FAILURE);
+}
+
+// A following volume is taken only when its first entry continues the split
+// entry, and opened only when it is a regular file; otherwise the part
+// written so far is removed and the walk ends.
+TEST(ArjVolumes, VolumeThatDoesNotContinueTheEntryLosesIt) {
+  using MakeSet = std::function<void(const ScratchDir&)>;
+  const auto fixture_set = [](const std::string& folder) -> MakeSet {
+    return [folder](const ScratchDir& set) {
+      CopySet(set, FixtureDir() + "/" + folder, {"backup.arj", "backup.a01", "backup.a02"});
+    };
+  };
+  const auto second_volume = [](int (*make)(const char*, mode_t)) -> MakeSet {
+    return [make](const ScratchDir& set) {
+      CopySet(set, FixtureDir(), {"backup.arj", "backup.a02"});
+      ASSERT_EQ(make((set / "backup.a01").c_str(), 0700), 0);
+    };
+  };
+  struct Case {
+    const char* name;
+    MakeSet make_set;
+    int code;
+  };
+  const Case cases[] = {
+      {"another archive under the volume's name", fixture_set("vol-foreign"), RESULT_FAILURE},
+      {"continuation flag cleared", fixture_set("vol-not-continued"), RESULT_FAILURE},
+      {"a text continuation", fixture_set("vol-text-part"), RESULT_FAILURE},
+      {"a chapter label continuation", fixture_set("vol-chapter-part"), RESULT_FAILURE},
+      {"a continuation of another name", fixture_set("vol-other-name"), RESULT_FAILURE},
+      {"a resume offset past the bytes written", fixture_set("vol-resume-gap"), RESULT_FAILURE},
+      {"a FIFO, whose open would block", second_volume(mkfifo), RESULT_OPEN_ERROR},
+      {"a directory", second_volume(mkdir), RESULT_OPEN_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir set;
+    c.make_set(set);
+    SetWalk walk(set / "backup.arj");
+    ASSERT_NE(walk.handle, nullptr);
+    Walker walker(kArjExports, walk.handle, walk.temp.path());
+    const Step step = walker.First();
+    EXPECT_EQ(step.code, c.code);
+    EXPECT_EQ(step.entry, "split.bin");
+    EXPECT_FALSE(step.has_file);
+    EXPECT_EQ(walk.PathBuffer(), set / "backup.a01");
+    EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+    EXPECT_TRUE(walk.temp.Files().empty());
+  }
 }
 
 TEST(ArjVolumes, DamagedFollowingVolumeKeepsThePartsWritten) {

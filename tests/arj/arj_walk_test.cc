@@ -15,12 +15,16 @@ const std::string kSizeNames[] = {"size-0.txt",     "size-1.txt",     "size-2662
                                   "size-26625.txt", "size-32767.txt", "size-32768.txt", "size-32769.txt",
                                   "noise.bin"};
 
+// In a case's entries: a call that names no entry (a damaged header).
+const std::string kUnnamed;
+
 struct WalkCase {
   const char* archive;
   unsigned limit;
   std::vector<int> codes;             // per call; the walk stops after as many calls
   std::vector<std::string> entries;   // entry-name buffer per call that names an entry
   std::map<std::string, std::string> expected = {};  // data of built entries the arj tool cannot read
+  const char* reference = nullptr;  // an intact archive arj extracts instead, when it stops at the damage
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
@@ -52,11 +56,13 @@ TEST_P(ArjWalkTest, ReportsEveryEntryAndExtractsWhatArjExtracts) {
   bool extracted = false;
   for (size_t i = 0; i < walk.steps.size() && i < c.entries.size(); ++i) {
     const Step& step = walk.steps[i];
-    EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
+    if (c.entries[i] != kUnnamed) {
+      EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
+    }
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     if (step.code != RESULT_OK) continue;
     if (reference.empty() && !extracted) {
-      reference = ArjExtract(archive);
+      reference = ArjExtract(c.reference != nullptr ? Fixture(c.reference) : archive);
       extracted = true;
     }
     const auto expected = reference.find(BareName(step.entry));
@@ -106,14 +112,18 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoLimit,
                  {RESULT_ENCRYPTED, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"secret.txt", "after.txt"}},
-        // Directories, text, labels and special files are passed over silently.
+        // Directories, labels and special files are passed over silently;
+        // text entries are extracted as stored, as arj extracts them.
         WalkCase{"with-directory.arj", kNoLimit, {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}, {}},
-        WalkCase{"text-mode.arj", kNoLimit, {RESULT_END_OF_ARCHIVE}, {}},
+        WalkCase{"text-mode.arj",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"lines.txt", "script.bat"}},
         WalkCase{"types-passed-over.arj",
                  kNoLimit,
-                 {RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {"fine.txt"},
-                 {{"fine.txt", kFine}}},
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"note.txt", "fine.txt"},
+                 {{"note.txt", "text\n"}, {"fine.txt", kFine}}},
         WalkCase{"only-end.arj", kNoLimit, {RESULT_END_OF_ARCHIVE}, {}},
         WalkCase{"header-2600.arj",
                  kNoLimit,
@@ -171,18 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
                  {RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"caf\x82.txt"},
                  {{"caf\x82.txt", "cafe\n"}}},
-        // Damage where a header was expected: further calls read on behind
-        // it, failing until a header read runs into the end of the file;
-        // that call fails too, and the next reports the end.
+        // A stored copy stops at the original size, which the limit admits;
+        // the compressed bytes behind it fail the data check.
+        WalkCase{"stored-swollen.arj",
+                 1000,
+                 {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"swollen.bin", "fine.txt"},
+                 {{"fine.txt", kFine}}},
+        // Damage where a header was expected fails that call; the walk goes
+        // on at the next header that checks out, or ends.
         WalkCase{"bad-header-crc.arj",
                  kNoLimit,
-                 [] {
-                   std::vector<int> codes = {RESULT_CRC_ERROR};
-                   for (int code : Repeat(RESULT_FAILURE, 39, {RESULT_END_OF_ARCHIVE})) codes.push_back(code);
-                   return codes;
-                 }(),
-                 {}},
-        WalkCase{"header-2601.arj", kNoLimit, Repeat(RESULT_FAILURE, 3), {}},
+                 {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnnamed, "fine.txt"},
+                 {{"fine.txt", kFine}}},
+        WalkCase{"header-2601.arj",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnnamed, "fine.txt"},
+                 {{"fine.txt", kFine}}},
+        WalkCase{"damaged-first-header.arj", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {}},
+        WalkCase{"damaged-third-header.arj",
+                 kNoLimit,
+                 Repeat(RESULT_OK, 2, Repeat(RESULT_CRC_ERROR, 1, Repeat(RESULT_OK, 6, {RESULT_END_OF_ARCHIVE}))),
+                 {"size-0.txt", "size-1.txt", kUnnamed, "size-26624.txt", "size-26625.txt", "size-32767.txt",
+                  "size-32768.txt", "size-32769.txt", "noise.bin"},
+                 {},
+                 "m1-sizes.arj"},
+        // Near-headers every few bytes behind the damage would cost far more
+        // checking than reading: the search gives up and the walk ends.
+        WalkCase{"damaged-then-decoys.arj", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {}},
         WalkCase{"truncated-header.arj", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {}},
         WalkCase{"no-end-marker.arj",
                  kNoLimit,

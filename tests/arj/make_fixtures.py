@@ -97,6 +97,53 @@ def write(out, name, *parts):
         f.write(b"".join(parts))
 
 
+def read(out, name):
+    with open(os.path.join(out, name), "rb") as f:
+        return f.read()
+
+
+# Damage to archives the arj tool made.
+
+def header_offsets(data):
+    """Offsets of an archive's headers: the main header, each local header
+    and the end marker."""
+    pos, offsets = 0, []
+    while True:
+        offsets.append(pos)
+        size = struct.unpack_from("<H", data, pos + 2)[0]
+        if size == 0:
+            return offsets
+        basic = data[pos + 4:pos + 4 + size]
+        pos += 4 + size + 4
+        while True:
+            extended = struct.unpack_from("<H", data, pos)[0]
+            pos += 2
+            if extended == 0:
+                break
+            pos += extended + 4
+        if len(offsets) > 1:
+            pos += struct.unpack_from("<I", basic, 12)[0]
+
+
+def rewrite_header(data, index, edit):
+    """The archive with the basic header of header index (0 the main header)
+    changed in place by edit, its check value made to match again."""
+    pos = header_offsets(data)[index]
+    size = struct.unpack_from("<H", data, pos + 2)[0]
+    basic = bytearray(data[pos + 4:pos + 4 + size])
+    edit(basic)
+    assert len(basic) == size
+    return data[:pos + 4] + bytes(basic) + struct.pack("<I", zlib.crc32(basic)) + data[pos + 8 + size:]
+
+
+def damage_check_value(data, index):
+    pos = header_offsets(data)[index]
+    size = struct.unpack_from("<H", data, pos + 2)[0]
+    damaged = bytearray(data)
+    damaged[pos + 4 + size] ^= 0x01
+    return bytes(damaged)
+
+
 def built_archives(out):
     fine = stored(b"fine.txt", b"fine entry\n")
     write(out, "built-plain.arj", main_header(), fine, END_MARKER)
@@ -104,6 +151,11 @@ def built_archives(out):
     bad_crc = bytearray(stored(b"damaged.txt", b"damaged header\n"))
     bad_crc[10] ^= 0x01  # a byte of the basic header, so its check value no longer matches
     write(out, "bad-header-crc.arj", main_header(), bytes(bad_crc), fine, END_MARKER)
+    # Behind a damaged header, near-headers (identifier and size, no matching
+    # check value) every four bytes: checking them all would cost 650 times
+    # the bytes passed over, so the search for the next header gives up.
+    decoys = (HEADER_ID + struct.pack("<H", 2600)) * 20000
+    write(out, "damaged-then-decoys.arj", main_header(), bytes(bad_crc), decoys, fine, END_MARKER)
 
     # A comment pads the basic header to exactly 2600 bytes, then to 2601.
     for size in (2600, 2601):
@@ -145,7 +197,8 @@ def built_archives(out):
     write(out, "chapter-251.arj", main_header(chapter=251), fine, END_MARKER)
     write(out, "type-8.arj", main_header(), stored(b"odd-type.bin", b"type eight\n", file_type=8), fine,
           END_MARKER)
-    # Text, directory, volume label, chapter label, special file: passed over.
+    # Text is extracted; directory, volume label, chapter label and special
+    # file are passed over.
     skipped = [stored(b"note.txt", b"text\n", file_type=1), local_header(b"dir", 0, 0, 0, file_type=3),
                local_header(b"LABEL", 0, 0, 0, file_type=4), local_header(b"<<001>>", 0, 0, 0, file_type=5),
                local_header(b"fifo", 0, 0, 0, file_type=6)]
@@ -162,6 +215,11 @@ def built_archives(out):
           local_header(b"garbage.bin", 4000, 100000, 0, method=1) + noise(4000, 9), fine, END_MARKER)
     write(out, "garbage-method4.arj", main_header(),
           local_header(b"garbage.bin", 4000, 100000, 0, method=4) + noise(4000, 10), fine, END_MARKER)
+    # A stored entry whose compressed size is far above its original size,
+    # with a check value over all of it: the copy stops at the original size.
+    swollen = words(5000, 11)
+    write(out, "stored-swollen.arj", main_header(),
+          local_header(b"swollen.bin", len(swollen), 10, zlib.crc32(swollen)) + swollen, fine, END_MARKER)
     # A stored entry that claims far more data than the file holds.
     write(out, "short-stored.arj", main_header(),
           local_header(b"short.bin", 0x7FFFFFFF, 100, 0) + b"only a little data")
@@ -180,7 +238,10 @@ def tool_archives(out):
 
     arj_tool(out, "with-directory.arj", {"plain.bin": words(5000, 2), "empty/": b"", "after.bin": words(300, 3)},
              "-a1", "-r", names=["*"])
-    arj_tool(out, "text-mode.arj", {"lines.txt": b"one\ntwo\n"}, "-t1")
+    # Text mode, stored and compressed, with line ends of both kinds and
+    # bytes above 127.
+    script = b"".join(b"echo line %d \x82\xe9\xff\r\n" % n if n % 3 else b"rem %d\n" % n for n in range(3000))
+    arj_tool(out, "text-mode.arj", {"lines.txt": b"one\ntwo\n", "script.bat": script}, "-t1", "-m1")
     arj_tool(out, "garbled.arj", {"secret.txt": words(2000, 4)}, "-gsecret")
     arj_tool(out, "garbled.arj", {"after.txt": words(100, 5)}, keep=True)
     arj_tool(out, "limit.arj", {"exact.bin": noise(100, 3), "over.bin": noise(101, 4), "small.bin": b"x"}, "-m0")
@@ -192,6 +253,44 @@ def tool_archives(out):
     for extension in ("arj", "a01", "a02"):
         shutil.copyfile(os.path.join(out, "backup." + extension),
                         os.path.join(upper, "BACKUP." + extension.upper()))
+    # Following volumes that must not pass for split.bin's next part: another
+    # archive under the volume's name, and continuations changed in one way.
+    def renamed(basic):
+        start = basic[0]
+        assert basic[start:start + 10] == b"split.bin\x00"
+        basic[start:start + 9] = b"spare.bin"
+
+    def flag_cleared(basic):
+        basic[4] &= ~FLAG_CONTINUED
+
+    def typed(file_type):
+        def edit(basic):
+            basic[6] = file_type
+        return edit
+
+    def resumed_late(basic):
+        struct.pack_into("<I", basic, 30, struct.unpack_from("<I", basic, 30)[0] + 1)
+
+    second = read(out, "backup.a01")
+    wrong_volumes = {
+        "vol-foreign": read(out, "limit.arj"),
+        "vol-not-continued": rewrite_header(second, 1, flag_cleared),
+        "vol-text-part": rewrite_header(second, 1, typed(1)),
+        "vol-chapter-part": rewrite_header(second, 1, typed(5)),
+        "vol-other-name": rewrite_header(second, 1, renamed),
+        "vol-resume-gap": rewrite_header(second, 1, resumed_late),
+    }
+    for folder, volume in wrong_volumes.items():
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
+        write(out, os.path.join(folder, "backup.arj"), read(out, "backup.arj"))
+        write(out, os.path.join(folder, "backup.a01"), volume)
+        write(out, os.path.join(folder, "backup.a02"), read(out, "backup.a02"))
+
+    # A damaged check value on the only header of a big archive, and on the
+    # third of several.
+    write(out, "damaged-first-header.arj", damage_check_value(read(out, "big-m1.arj"), 1))
+    write(out, "damaged-third-header.arj", damage_check_value(read(out, "m1-sizes.arj"), 3))
+
     last = os.path.join(out, "last")
     os.makedirs(last, exist_ok=True)
     shutil.copyfile(os.path.join(out, "backup.arj"), os.path.join(last, "x.a99"))
