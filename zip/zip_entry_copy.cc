@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/create_new_file.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
@@ -23,7 +24,9 @@ int CopyData(unzFile reader, std::FILE* file, CopyBuffer& buffer, uint64_t* prod
 }  // namespace
 
 int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer) {
-  std::FILE* file = std::fopen(path, "wb");
+  // The temporary directory may be shared: a name that is already taken is
+  // never written through, whatever stands there.
+  std::FILE* file = platform::CreateNewFile(path);
   if (file == nullptr) {
     unzCloseCurrentFile(reader);
     return ZIP_STATUS_CREATE_FAILED;

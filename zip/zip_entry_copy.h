@@ -13,7 +13,8 @@ namespace kestrel::zip {
 constexpr size_t kCopyBufferSize = 256 * 1024;
 using CopyBuffer = std::vector<char>;
 
-// Creates path, writes the open entry's data into it through buffer, closes
+// Creates path as a new file (never through what already holds the
+// name), writes the open entry's data into it through buffer, closes
 // the entry and checks it. Returns a ZIP status; on any failure no file
 // remains at path.
 int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer);

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "api/temp_name.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -82,6 +84,33 @@ TEST_F(ZipCalls, TemporaryDirectoryTooLongOrMissing) {
   const std::string missing = temp_ / "no-such-dir";
   ASSERT_NE(OpenFixture("stored.zip", missing), nullptr);
   EXPECT_EQ(Walker(kZipExports, handle_, missing).First().code, RESULT_CREATE_ERROR);
+}
+
+// A name already taken in a shared temporary directory is never written
+// through or changed: that entry cannot be created, the next one can.
+TEST(ZipTemporaryFiles, TakenNameIsLeftAloneAndTheWalkGoesOn) {
+  for (Planted kind : kEveryPlantedKind) {
+    SCOPED_TRACE(PlantedName(kind));
+    ScratchDir temp;
+    SetTempNameCounterForTesting(Family::kZip, 7);
+    const PlantedThing planted(kind, temp / "zip7.tmp");
+    const std::string archive = Fixture("stored.zip");
+    KESTREL_HANDLE handle = ZIP_OpenArchive(archive.c_str(), temp.path().c_str(), kNoLimit);
+    ASSERT_NE(handle, nullptr);
+    Walker walker(kZipExports, handle, temp.path());
+    const Step taken = walker.First();
+    EXPECT_EQ(taken.code, RESULT_CREATE_ERROR);
+    EXPECT_EQ(taken.entry, "a.txt");
+    EXPECT_EQ(taken.temp, "zip7.tmp");
+    EXPECT_TRUE(planted.Unchanged());
+    const Step next = walker.Next();
+    EXPECT_EQ(next.code, RESULT_OK);
+    EXPECT_EQ(next.temp, "zip8.tmp");
+    EXPECT_EQ(next.entry, "b.bin");
+    EXPECT_TRUE(next.has_file);
+    EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+    EXPECT_TRUE(ZIP_CloseArchive(handle));
+  }
 }
 
 TEST(ZipClose, ReportsTheLastReaderClose) {
