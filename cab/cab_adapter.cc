@@ -11,6 +11,7 @@
 #include "api/family_adapter.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
+#include "cab/cab_file_system.h"
 #include "cab/cab_handle.h"
 #include "cab/cabinet_set.h"
 #include "cab/cabmscf_exception.h"
@@ -114,7 +115,8 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     cab->archive_path = archive_path;
     cab->temp_dir = temp_dir;
     cab->size_limit = size_limit;
-    cab->decompressor = mspack_create_cab_decompressor(nullptr);
+    if (!MakeCabFileSystem(&cab->file_system)) return nullptr;
+    cab->decompressor = mspack_create_cab_decompressor(&cab->file_system);
     if (cab->decompressor == nullptr) return nullptr;
     cab->first_cabinet = cab->decompressor->open(cab->decompressor, archive_path);
     if (cab->first_cabinet == nullptr) return nullptr;
