@@ -61,6 +61,19 @@ bool PlanOffer(CabHandle& cab, const ContinuationFacts& facts) {
   return true;
 }
 
+// Where our reading of the records and the library's disagree (an odd
+// folder index, file records other than those the header points at), the
+// continuation facts are unknown: every file the library lists is offered
+// and no following cabinet is looked for. A file that needs another
+// cabinet then fails at its extraction, alone.
+void PlanOfferWithoutFacts(CabHandle& cab) {
+  int count = 0;
+  for (const mscabd_file* file = cab.first_cabinet->files; file != nullptr; file = file->next) ++count;
+  cab.remaining_count = count;
+  cab.first_offered = cab.first_cabinet->files;
+  cab.cursor = cab.first_offered;
+}
+
 void SpendBudget(CabHandle& cab) {
   int& budget = cab.spanning_index == kNoContinuationPending ? cab.remaining_count : cab.spanning_index;
   if (budget <= 0) throw CabmscfException(CABMSCF_ERR_NO_FILE_TO_OFFER);
@@ -121,8 +134,11 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     cab->first_cabinet = cab->decompressor->open(cab->decompressor, archive_path);
     if (cab->first_cabinet == nullptr) return nullptr;
     ContinuationFacts facts;
-    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) return nullptr;
-    if (!PlanOffer(*cab, facts)) return nullptr;
+    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) {
+      PlanOfferWithoutFacts(*cab);
+    } else if (!PlanOffer(*cab, facts)) {
+      return nullptr;
+    }
     return cab.release();
   } catch (...) {
     return nullptr;

@@ -180,7 +180,8 @@ def make_single_cabinets(out):
     struct.pack_into("<H", no_files, 28, 0)
     write(out, "no-files.cab", bytes(no_files))
 
-    # A file said to run both ways although the cabinet has two folders.
+    # A file said to run both ways although the cabinet has two folders: the
+    # library places it, our reading of the records cannot.
     write(out, "both-ways-two-folders.cab", cabinet(
         [Folder([(head, len(head))]), Folder([(good, len(good))])],
         [("head.txt", len(head), 0, CONTINUED_BOTH_WAYS), ("good.txt", len(good), 0, 1)],
