@@ -4,6 +4,7 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "api/family_adapter.h"
@@ -11,6 +12,7 @@
 #include "api/temp_path.h"
 #include "platform/codepage.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_entry_data.h"
 #include "zip/zip_handle.h"
 #include "zip/zip_status.h"
 
@@ -62,17 +64,18 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
     return ZIP_STATUS_BAD_ZIP;
   }
   zip.copy_buffer.resize(kCopyBufferSize);
-  status = unzOpenCurrentFile(zip.reader);
-  if (status != UNZ_OK) return status;
+  std::unique_ptr<EntryData> data;
+  status = OpenMinizipEntryData(zip.reader, &data);
+  if (status != ZIP_STATUS_OK) return status;
 
   const char* name = NextTempName(Family::kZip);
   char path[kPathCapacity];
   if (!JoinTempPath(zip.temp_dir, name, path, sizeof path)) {
-    unzCloseCurrentFile(zip.reader);
+    data->Close();
     return ZIP_STATUS_INTERNAL;
   }
   CopyTruncated(temp_name, kHostTempNameCapacity, name);
-  return WriteOpenEntry(zip.reader, path, info.uncompressed_size, zip.copy_buffer);
+  return WriteEntry(*data, path, info.uncompressed_size, zip.copy_buffer);
 }
 
 int Rewind(ZipHandle& zip) {
