@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "api/temp_name.h"
 #include "tests/cab/cab_test_support.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
@@ -124,28 +123,8 @@ TEST_F(CabCalls, TemporaryDirectoryEndingInASeparatorGetsSlashAppended) {
 // through or changed: the library cannot open that output, and the next
 // file goes to the next name.
 TEST(CabTemporaryFiles, TakenNameIsLeftAloneAndTheWalkGoesOn) {
-  for (Planted kind : kEveryPlantedKind) {
-    SCOPED_TRACE(PlantedName(kind));
-    ScratchDir temp;
-    SetTempNameCounterForTesting(Family::kCabmscf, 7);
-    const PlantedThing planted(kind, temp / "cabmscf7.tmp");
-    const std::string archive = Fixture("three.cab");
-    KESTREL_HANDLE handle = CABMSCF_OpenArchive(archive.c_str(), temp.path().c_str(), kNoLimit);
-    ASSERT_NE(handle, nullptr);
-    Walker walker(kCabExports, handle, temp.path());
-    const Step taken = walker.First();
-    EXPECT_EQ(taken.code, RESULT_OPEN_ERROR);
-    EXPECT_EQ(taken.entry, "one.txt");
-    EXPECT_EQ(taken.temp, "cabmscf7.tmp");
-    EXPECT_TRUE(planted.Unchanged());
-    const Step next = walker.Next();
-    EXPECT_EQ(next.code, RESULT_OK);
-    EXPECT_EQ(next.temp, "cabmscf8.tmp");
-    EXPECT_EQ(next.data, "two two\n");
-    EXPECT_EQ(walker.Next().code, RESULT_OK);
-    EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
-    EXPECT_TRUE(CABMSCF_CloseArchive(handle));
-  }
+  ExpectTakenNamesLeftAlone(
+      {kCabExports, Family::kCabmscf, "cabmscf", Fixture("three.cab"), RESULT_OPEN_ERROR, "one.txt", "two.txt"});
 }
 
 TEST(CabHandles, InterleaveIndependentlyAndNullIsHandled) {

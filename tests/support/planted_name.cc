@@ -1,6 +1,7 @@
 #include "tests/support/planted_name.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,32 @@ bool PlantedThing::Unchanged() const {
       return S_ISREG(info.st_mode) && ReadFile(path_) == kFileContent;
   }
   return false;
+}
+
+void ExpectTakenNamesLeftAlone(const TakenNameWalk& walk) {
+  constexpr uint32_t kCounter = 7;
+  const std::string taken_name = walk.prefix + std::to_string(kCounter) + ".tmp";
+  const std::string next_name = walk.prefix + std::to_string(kCounter + 1) + ".tmp";
+  for (Planted kind : kEveryPlantedKind) {
+    SCOPED_TRACE(PlantedName(kind));
+    ScratchDir temp;
+    SetTempNameCounterForTesting(walk.counter, kCounter);
+    const PlantedThing planted(kind, temp / taken_name);
+    KESTREL_HANDLE handle = walk.family.open(walk.archive.c_str(), temp.path().c_str(), 0xFFFFFFFFu);
+    ASSERT_NE(handle, nullptr);
+    Walker walker(walk.family, handle, temp.path());
+    const Step taken = walker.First();
+    EXPECT_EQ(taken.code, walk.taken_code);
+    EXPECT_EQ(taken.entry, walk.first_entry);
+    EXPECT_EQ(taken.temp, taken_name);
+    EXPECT_TRUE(planted.Unchanged());
+    const Step next = walker.Next();
+    EXPECT_EQ(next.code, RESULT_OK);
+    EXPECT_EQ(next.entry, walk.second_entry);
+    EXPECT_EQ(next.temp, next_name);
+    EXPECT_TRUE(next.has_file);
+    EXPECT_TRUE(walk.family.close(handle));
+  }
 }
 
 }  // namespace kestrel::test

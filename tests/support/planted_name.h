@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "api/temp_name.h"
+#include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -34,5 +36,20 @@ class PlantedThing {
   std::string path_;
   ScratchDir elsewhere_;
 };
+
+// A family's walk past a taken temporary name: for every kind of planted
+// thing, the first entry meets it and must report taken_code, leaving it
+// unchanged; the second entry goes to the next name.
+struct TakenNameWalk {
+  const FamilyExports& family;
+  Family counter;
+  const char* prefix;  // of the family's temporary names
+  std::string archive;
+  int taken_code;
+  std::string first_entry;
+  std::string second_entry;
+};
+
+void ExpectTakenNamesLeftAlone(const TakenNameWalk& walk);
 
 }  // namespace kestrel::test

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "api/temp_name.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
 #include "tests/support/planted_name.h"
@@ -89,28 +88,8 @@ TEST_F(ZipCalls, TemporaryDirectoryTooLongOrMissing) {
 // A name already taken in a shared temporary directory is never written
 // through or changed: that entry cannot be created, the next one can.
 TEST(ZipTemporaryFiles, TakenNameIsLeftAloneAndTheWalkGoesOn) {
-  for (Planted kind : kEveryPlantedKind) {
-    SCOPED_TRACE(PlantedName(kind));
-    ScratchDir temp;
-    SetTempNameCounterForTesting(Family::kZip, 7);
-    const PlantedThing planted(kind, temp / "zip7.tmp");
-    const std::string archive = Fixture("stored.zip");
-    KESTREL_HANDLE handle = ZIP_OpenArchive(archive.c_str(), temp.path().c_str(), kNoLimit);
-    ASSERT_NE(handle, nullptr);
-    Walker walker(kZipExports, handle, temp.path());
-    const Step taken = walker.First();
-    EXPECT_EQ(taken.code, RESULT_CREATE_ERROR);
-    EXPECT_EQ(taken.entry, "a.txt");
-    EXPECT_EQ(taken.temp, "zip7.tmp");
-    EXPECT_TRUE(planted.Unchanged());
-    const Step next = walker.Next();
-    EXPECT_EQ(next.code, RESULT_OK);
-    EXPECT_EQ(next.temp, "zip8.tmp");
-    EXPECT_EQ(next.entry, "b.bin");
-    EXPECT_TRUE(next.has_file);
-    EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
-    EXPECT_TRUE(ZIP_CloseArchive(handle));
-  }
+  ExpectTakenNamesLeftAlone(
+      {kZipExports, Family::kZip, "zip", Fixture("stored.zip"), RESULT_CREATE_ERROR, "a.txt", "b.bin"});
 }
 
 TEST(ZipClose, ReportsTheLastReaderClose) {
