@@ -1,6 +1,7 @@
 // Where an entry's decoded bytes come from while they are copied into its
-// temporary file: minizip reads and decodes them here, and another reader
-// or decoder can stand in its place. The copy knows nothing else of it.
+// temporary file. minizip reads and decodes ordinary entries; entries it
+// cannot place are read by our own reader (zip_raw_entry_data.h). The copy
+// knows nothing else of either.
 #pragma once
 
 #include <minizip/unzip.h>

@@ -4,7 +4,10 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
 
 namespace kestrel::zip {
@@ -21,6 +24,12 @@ struct ZipHandle {
   bool at_first_entry = false;
   int status = 0;
   CopyBuffer copy_buffer;  // sized at the first extraction
+  std::vector<uint8_t> extra;  // the current central record's extra field
+  // For our own reading of the entries minizip cannot place: the archive's
+  // path (the host's string is needed during the open only) and the file,
+  // opened at the first such entry.
+  std::string archive_path;
+  ZipArchiveFile archive_file;
 };
 
 // Status of the most recent unzClose, by a close or by a failed open.
