@@ -59,7 +59,7 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
 // The sizes and local header offset of a current entry with a ZIP64 field,
 // from its central record as the archive holds it.
 int PlaceZip64Entry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
-  const int status = zip.archive_file.OpenOnce(zip.archive_path.c_str());
+  const int status = zip.archive_file.PrepareOnce();
   if (status != ZIP_STATUS_OK) return status;
   return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.data(), place);
 }
@@ -115,7 +115,6 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   if (!zip) return nullptr;
   zip->size_limit = size_limit;
   zip->temp_dir = temp_dir;
-  zip->archive_path = archive_path;
   zip->reader = unzOpen64(archive_path);
   int status = ZIP_STATUS_NOT_A_ZIP;
   if (zip->reader != nullptr) {
@@ -130,6 +129,9 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     CloseReader(zip->reader);
     return nullptr;
   }
+  // Opened now, so that it is the file minizip reads whatever becomes of
+  // the path; should it fail, only entries minizip cannot place suffer.
+  zip->archive_file.Open(archive_path);
   return zip.release();
 }
 

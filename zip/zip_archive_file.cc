@@ -13,13 +13,17 @@ ZipArchiveFile::~ZipArchiveFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-int ZipArchiveFile::OpenOnce(const char* path) {
-  if (open_status_ == kNotOpened) open_status_ = Open(path);
-  return open_status_;
+bool ZipArchiveFile::Open(const char* path) {
+  file_ = std::fopen(path, "rb");
+  return file_ != nullptr;
 }
 
-int ZipArchiveFile::Open(const char* path) {
-  file_ = std::fopen(path, "rb");
+int ZipArchiveFile::PrepareOnce() {
+  if (prepare_status_ == kNotPrepared) prepare_status_ = Prepare();
+  return prepare_status_;
+}
+
+int ZipArchiveFile::Prepare() {
   if (file_ == nullptr || !platform::SeekFile(file_, 0, SEEK_END)) return ZIP_STATUS_IO_ERROR;
   const int64_t length = platform::TellFile(file_);
   if (length < 0) return ZIP_STATUS_IO_ERROR;

@@ -19,11 +19,16 @@ class ZipArchiveFile {
   ZipArchiveFile(const ZipArchiveFile&) = delete;
   ZipArchiveFile& operator=(const ZipArchiveFile&) = delete;
 
-  // Opens path and finds the archive's start, at the first call only;
-  // every call returns the first call's ZIP status: ZIP_STATUS_OK,
-  // ZIP_STATUS_IO_ERROR when the file cannot be read, ZIP_STATUS_BAD_ZIP
-  // when its end records do not place the archive.
-  int OpenOnce(const char* path);
+  // Opens the file for reading; nothing is read yet. False when it cannot
+  // be opened.
+  bool Open(const char* path);
+
+  // Makes the file ready for reads at recorded offsets: at the first call
+  // only, measures it and finds the archive's start. Every call returns the
+  // first call's ZIP status: ZIP_STATUS_OK, ZIP_STATUS_IO_ERROR when the
+  // file cannot be read, ZIP_STATUS_BAD_ZIP when its end records do not
+  // place the archive.
+  int PrepareOnce();
 
   // Reads count bytes at a recorded offset. False when they are not all
   // in the file.
@@ -36,12 +41,12 @@ class ZipArchiveFile {
   size_t Read(void* out, size_t count);
 
  private:
-  int Open(const char* path);
+  int Prepare();
   bool ReadAbsolute(uint64_t position, void* out, size_t count);
   bool FindArchiveStart();
 
-  static constexpr int kNotOpened = 1;
-  int open_status_ = kNotOpened;
+  static constexpr int kNotPrepared = 1;
+  int prepare_status_ = kNotPrepared;
   std::FILE* file_ = nullptr;
   uint64_t length_ = 0;
   uint64_t start_ = 0;  // where recorded offset 0 lies in the file

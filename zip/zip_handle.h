@@ -4,7 +4,6 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "zip/zip_archive_file.h"
@@ -25,10 +24,8 @@ struct ZipHandle {
   int status = 0;
   CopyBuffer copy_buffer;  // sized at the first extraction
   std::vector<uint8_t> extra;  // the current central record's extra field
-  // For our own reading of the entries minizip cannot place: the archive's
-  // path (the host's string is needed during the open only) and the file,
-  // opened at the first such entry.
-  std::string archive_path;
+  // The same archive, opened at the open beside minizip's reader, for our
+  // own reading of the entries minizip cannot place.
   ZipArchiveFile archive_file;
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ TEST(Zip64Field, PlaceIsTheSameWhateverMinizipMadeOfTheField) {
   ASSERT_TRUE(zip::HasZip64Field(extra.data(), info.size_file_extra));
 
   zip::ZipArchiveFile file;
-  ASSERT_EQ(file.OpenOnce(archive.c_str()), zip::ZIP_STATUS_OK);
+  ASSERT_TRUE(file.Open(archive.c_str()));
+  ASSERT_EQ(file.PrepareOnce(), zip::ZIP_STATUS_OK);
   ZipEntryPlace as_reported;
   ASSERT_EQ(zip::ReadZip64Place(file, unzGetOffset64(reader), info, extra.data(), &as_reported), zip::ZIP_STATUS_OK);
   unz_file_info64 applied = info;
@@ -116,6 +118,23 @@ TEST(Zip64Field, PlaceIsTheSameWhateverMinizipMadeOfTheField) {
   EXPECT_EQ(as_applied.uncompressed_size, as_reported.uncompressed_size);
   EXPECT_EQ(as_applied.compressed_size, as_reported.compressed_size);
   EXPECT_EQ(as_applied.local_header_offset, as_reported.local_header_offset);
+}
+
+// The archive path serves during the open only: the file read for ZIP64
+// entries is the one minizip opened, whatever later becomes of its name.
+TEST(Zip64Archive, IsReadFromTheFileOpenedEvenWhenItsNameIsGone) {
+  ScratchDir dir;
+  const std::string archive = dir / "moved.zip";
+  WriteFile(archive, ReadFile(Fixture("zip64.zip")));
+  ScratchDir temp;
+  KESTREL_HANDLE handle = ZIP_OpenArchive(archive.c_str(), temp.path().c_str(), kNoLimit);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(std::rename(archive.c_str(), (dir / "elsewhere.zip").c_str()), 0);
+  Walker walker(kZipExports, handle, temp.path());
+  const Step step = walker.First();
+  EXPECT_EQ(step.code, RESULT_OK);
+  EXPECT_EQ(step.data, UnzipEntry(dir / "elsewhere.zip", "docs/readme.txt"));
+  EXPECT_TRUE(ZIP_CloseArchive(handle));
 }
 
 std::string RawDeflate(const std::string& data) {
