@@ -18,7 +18,9 @@ struct CabFile : mspack_file {
   std::string name;  // for messages about this file
 };
 
-CabFile* AsCabFile(mspack_file* file) { return static_cast<CabFile*>(file); }
+// The stream behind a handle. The library has been seen to read through a
+// null handle once a set ran out of cabinets; that is a failed read.
+std::FILE* StreamOf(mspack_file* file) { return file != nullptr ? static_cast<CabFile*>(file)->stream : nullptr; }
 
 mspack_file* Open(mspack_system*, const char* filename, int mode) {
   std::FILE* stream = nullptr;
@@ -45,13 +47,13 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
 
 void Close(mspack_file* file) {
   if (file == nullptr) return;
-  std::fclose(AsCabFile(file)->stream);
-  delete AsCabFile(file);
+  std::fclose(StreamOf(file));
+  delete static_cast<CabFile*>(file);
 }
 
 int Read(mspack_file* file, void* buffer, int bytes) {
-  if (bytes < 0) return -1;
-  std::FILE* stream = AsCabFile(file)->stream;
+  std::FILE* stream = StreamOf(file);
+  if (stream == nullptr || bytes < 0) return -1;
   const size_t count = std::fread(buffer, 1, static_cast<size_t>(bytes), stream);
   // A short read counts as the end of the file: only a failed one is an error.
   if (count < static_cast<size_t>(bytes) && std::ferror(stream)) return -1;
@@ -59,11 +61,14 @@ int Read(mspack_file* file, void* buffer, int bytes) {
 }
 
 int Write(mspack_file* file, void* buffer, int bytes) {
-  if (bytes < 0) return -1;
-  return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(bytes), AsCabFile(file)->stream));
+  std::FILE* stream = StreamOf(file);
+  if (stream == nullptr || bytes < 0) return -1;
+  return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream));
 }
 
 int Seek(mspack_file* file, off_t offset, int mode) {
+  std::FILE* stream = StreamOf(file);
+  if (stream == nullptr) return -1;
   int origin = SEEK_SET;
   switch (mode) {
     case MSPACK_SYS_SEEK_START: origin = SEEK_SET; break;
@@ -71,15 +76,18 @@ int Seek(mspack_file* file, off_t offset, int mode) {
     case MSPACK_SYS_SEEK_END: origin = SEEK_END; break;
     default: return -1;
   }
-  return platform::SeekFile(AsCabFile(file)->stream, static_cast<int64_t>(offset), origin) ? 0 : -1;
+  return platform::SeekFile(stream, static_cast<int64_t>(offset), origin) ? 0 : -1;
 }
 
-off_t Tell(mspack_file* file) { return static_cast<off_t>(platform::TellFile(AsCabFile(file)->stream)); }
+off_t Tell(mspack_file* file) {
+  std::FILE* stream = StreamOf(file);
+  return stream != nullptr ? static_cast<off_t>(platform::TellFile(stream)) : -1;
+}
 
 // As the default layer writes them: the file's name first when the message
 // concerns a file, one message per line.
 void Message(mspack_file* file, const char* format, ...) {
-  if (file != nullptr) std::fprintf(stderr, "%s: ", AsCabFile(file)->name.c_str());
+  if (file != nullptr) std::fprintf(stderr, "%s: ", static_cast<CabFile*>(file)->name.c_str());
   va_list arguments;
   va_start(arguments, format);
   std::vfprintf(stderr, format, arguments);

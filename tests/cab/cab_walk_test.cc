@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
         // continuation facts are unknown, yet the cabinet opens. That file
         // needs cabinets that are not there; the other folder's file
         // extracts, as cabextract extracts it.
-        WalkCase{"both-ways-two-folders.cab", kNoLimit, {RESULT_FAILURE, OK, END}, {"head.txt", "good.txt"}}),
+        WalkCase{"both-ways-two-folders.cab", kNoLimit, {RESULT_FAILURE, OK, END}, {"head.txt", "good.txt"}},
+        // A data block said to go on in a cabinet that is not named: the
+        // library, out of cabinets, reads the folder's next file through a
+        // null file handle, which the file layer refuses as a failed read.
+        WalkCase{"block-continued-nowhere.cab", kNoLimit, {OK, RESULT_CRC_ERROR, RESULT_FAILURE, OK, END},
+                 {"first.txt", "second.bin", "third.txt", "fourth.txt"}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(CabOpen, RefusesFilesThatAreNotUsableCabinets) {
