@@ -20,7 +20,9 @@ struct CabFile : mspack_file {
 
 // The stream behind a handle. The library has been seen to read through a
 // null handle once a set ran out of cabinets; that is a failed read.
-std::FILE* StreamOf(mspack_file* file) { return file != nullptr ? static_cast<CabFile*>(file)->stream : nullptr; }
+std::FILE* StreamOf(mspack_file* file) {
+  return file != nullptr ? static_cast<CabFile*>(file)->stream : nullptr;
+}
 
 mspack_file* Open(mspack_system*, const char* filename, int mode) {
   std::FILE* stream = nullptr;

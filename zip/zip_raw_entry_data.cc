@@ -40,7 +40,7 @@ class RawEntryData final : public EntryData {
   int Read(char* out, unsigned capacity) override {
     const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(capacity, uncompressed_left_));
     if (wanted == 0) return 0;
-    int produced = stored_ ? Copy(out, wanted) : Inflate(out, wanted);
+    const int produced = stored_ ? Copy(out, wanted) : Inflate(out, wanted);
     if (produced <= 0) return produced;
     crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(produced));
     uncompressed_left_ -= static_cast<unsigned>(produced);
@@ -104,7 +104,8 @@ class RawEntryData final : public EntryData {
 
 // The local header repeats the method; its name and extra field may differ
 // in length from the central record's, so the data starts behind its own.
-int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info, uint64_t* data_offset) {
+int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
+                  uint64_t* data_offset) {
   uint8_t header[kLocalHeaderSize];
   if (!file.ReadAt(place.local_header_offset, header, sizeof header)) return ZIP_STATUS_IO_ERROR;
   if (Field32(header) != kLocalHeaderSignature || Field16(header + kLocalMethodAt) != info.compression_method) {

@@ -9,9 +9,13 @@ namespace kestrel::zip {
 
 inline uint16_t Field16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
-inline uint32_t Field32(const uint8_t* at) { return static_cast<uint32_t>(Field16(at)) | (static_cast<uint32_t>(Field16(at + 2)) << 16); }
+inline uint32_t Field32(const uint8_t* at) {
+  return static_cast<uint32_t>(Field16(at)) | (static_cast<uint32_t>(Field16(at + 2)) << 16);
+}
 
-inline uint64_t Field64(const uint8_t* at) { return static_cast<uint64_t>(Field32(at)) | (static_cast<uint64_t>(Field32(at + 4)) << 32); }
+inline uint64_t Field64(const uint8_t* at) {
+  return static_cast<uint64_t>(Field32(at)) | (static_cast<uint64_t>(Field32(at + 4)) << 32);
+}
 
 // A 32-bit size or offset of this value means "see the ZIP64 field".
 constexpr uint32_t kZip64Marker = 0xFFFFFFFF;

@@ -185,7 +185,9 @@ std::string WriteArchivePast4GiB(const std::string& path) {
   tail.Raw(packed);
   const uint64_t directory_offset = after_offset + tail.size();
   Bytes directory = CentralRecord("big.bin", 0, 0, kMarker, kMarker, 0, Zip64Field({big, big}));
-  directory.Raw(CentralRecord("after.txt", 8, crc, packed.size(), after.size(), kMarker, Zip64Field({after_offset})).str());
+  const Bytes after_record =
+      CentralRecord("after.txt", 8, crc, packed.size(), after.size(), kMarker, Zip64Field({after_offset}));
+  directory.Raw(after_record.str());
   tail.Raw(directory.str());
   const uint64_t end64_offset = after_offset + tail.size();
   tail.U32(0x06064b50).U64(44).U16(45).U16(45).U32(0).U32(0).U64(2).U64(2).U64(directory.size()).U64(directory_offset);
