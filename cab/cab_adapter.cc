@@ -11,6 +11,7 @@
 #include "api/family_adapter.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
+#include "cab/cab_file_system.h"
 #include "cab/cab_handle.h"
 #include "cab/cabinet_set.h"
 #include "cab/cabmscf_exception.h"
@@ -58,6 +59,19 @@ bool PlanOffer(CabHandle& cab, const ContinuationFacts& facts) {
   // An unresolved walk leaves the cursor for the first get call to set.
   if (cab.spanning_index == kNoContinuationPending) cab.cursor = cab.first_offered;
   return true;
+}
+
+// Where our reading of the records and the library's disagree (an odd
+// folder index, file records other than those the header points at), the
+// continuation facts are unknown: every file the library lists is offered
+// and no following cabinet is looked for. A file that needs another
+// cabinet then fails at its extraction, alone.
+void PlanOfferWithoutFacts(CabHandle& cab) {
+  int count = 0;
+  for (const mscabd_file* file = cab.first_cabinet->files; file != nullptr; file = file->next) ++count;
+  cab.remaining_count = count;
+  cab.first_offered = cab.first_cabinet->files;
+  cab.cursor = cab.first_offered;
 }
 
 void SpendBudget(CabHandle& cab) {
@@ -114,13 +128,17 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     cab->archive_path = archive_path;
     cab->temp_dir = temp_dir;
     cab->size_limit = size_limit;
-    cab->decompressor = mspack_create_cab_decompressor(nullptr);
+    if (!MakeCabFileSystem(&cab->file_system)) return nullptr;
+    cab->decompressor = mspack_create_cab_decompressor(&cab->file_system);
     if (cab->decompressor == nullptr) return nullptr;
     cab->first_cabinet = cab->decompressor->open(cab->decompressor, archive_path);
     if (cab->first_cabinet == nullptr) return nullptr;
     ContinuationFacts facts;
-    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) return nullptr;
-    if (!PlanOffer(*cab, facts)) return nullptr;
+    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) {
+      PlanOfferWithoutFacts(*cab);
+    } else if (!PlanOffer(*cab, facts)) {
+      return nullptr;
+    }
     return cab.release();
   } catch (...) {
     return nullptr;

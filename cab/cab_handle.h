@@ -37,6 +37,7 @@ struct CabHandle {
   const char* archive_path = nullptr;  // the host's string, by reference
   const char* temp_dir = nullptr;      // the host's string, by reference
   uint32_t size_limit = 0;
+  mspack_system file_system{};  // the decompressor's file layer (cab_file_system.h)
   mscab_decompressor* decompressor = nullptr;
   mscabd_cabinet* first_cabinet = nullptr;  // after appends, the head of the set
   // The first file of the first cabinet whose folder does not run in from a

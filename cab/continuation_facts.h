@@ -32,10 +32,10 @@ struct ContinuationFacts {
   bool LastFolderRunsOn() const { return first_forward_file != kNoFile; }
 };
 
-// Derives the facts from the records. False when the records are not a
-// usable cabinet: no folders or files, a folder number out of range, or a
-// file running both ways in a cabinet of several folders (such a file would
-// have to lie in the first folder and the last at once).
+// Derives the facts from the records. False when the records give no
+// facts: no folders or files, a folder number out of range, or a file
+// running both ways in a cabinet of several folders (such a file would have
+// to lie in the first folder and the last at once).
 bool DeriveContinuationFacts(const CabinetRecords& records, ContinuationFacts* facts);
 
 // True when the library's cabinet holds the same files in the same order
@@ -46,7 +46,8 @@ bool AgreesWithLibrary(const CabinetRecords& records, const ContinuationFacts& f
                        const mscabd_cabinet& cabinet);
 
 // Reads the records of the cabinet the library opened from path and derives
-// its facts. False for a cabinet the adapter cannot use.
+// its facts. False when they cannot be read, give no facts or disagree with
+// the library's reading: the facts are then unknown.
 bool LoadContinuationFacts(const char* path, const mscabd_cabinet& cabinet, ContinuationFacts* facts);
 
 }  // namespace kestrel::cab

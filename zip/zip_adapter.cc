@@ -1,17 +1,22 @@
 // The ZIP family over minizip's unzip interface: directories are skipped,
 // encrypted and oversized entries refused before they are opened, and each
-// accepted entry is streamed into its temporary file.
+// accepted entry is streamed into its temporary file. Entries whose central
+// record carries a ZIP64 field are placed and read by our own reader, since
+// minizip reads that field on some builds only.
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "api/family_adapter.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "platform/codepage.h"
+#include "zip/zip64_central_record.h"
 #include "zip/zip_entry_copy.h"
 #include "zip/zip_handle.h"
+#include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
@@ -21,6 +26,7 @@ constexpr size_t kPathCapacity = 4096;
 constexpr unsigned long kEncryptedFlag = 0x0001;
 constexpr unsigned long kMethodStored = 0;
 constexpr unsigned long kMethodDeflate = 8;
+constexpr size_t kExtraFieldCapacity = 0xFFFF;  // its length is a 16-bit field
 
 int g_last_close_status = 0;
 
@@ -31,8 +37,10 @@ bool IsDirectoryName(const char* name) {
   return length > 0 && name[length - 1] == '/';
 }
 
-// Moves to the next file entry, skipping directories; fills entry_name.
+// Moves to the next file entry, skipping directories; fills entry_name and
+// the handle's copy of the central record's extra field.
 int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
+  zip.extra.resize(kExtraFieldCapacity);
   for (;;) {
     if (zip.entry_pending) {
       zip.entry_pending = false;
@@ -41,11 +49,19 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
       if (status != UNZ_OK) return status;
     }
     const int status = unzGetCurrentFileInfo64(zip.reader, info, entry_name, kHostEntryNameCapacity,
-                                               nullptr, 0, nullptr, 0);
+                                               zip.extra.data(), kExtraFieldCapacity, nullptr, 0);
     if (status != UNZ_OK) return status;
     entry_name[kHostEntryNameCapacity - 1] = '\0';
     if (!IsDirectoryName(entry_name)) return ZIP_STATUS_OK;
   }
+}
+
+// The sizes and local header offset of a current entry with a ZIP64 field,
+// from its central record as the archive holds it.
+int PlaceZip64Entry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
+  const int status = zip.archive_file.PrepareOnce();
+  if (status != ZIP_STATUS_OK) return status;
+  return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.data(), place);
 }
 
 int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
@@ -54,25 +70,33 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   int status = FindNextFile(zip, entry_name, &info);
   if (status != ZIP_STATUS_OK) return status;
   platform::OemToCharA(entry_name, entry_name);
+  const bool zip64 = HasZip64Field(zip.extra.data(), info.size_file_extra);
+  ZipEntryPlace place;
+  place.uncompressed_size = info.uncompressed_size;
+  if (zip64) {
+    status = PlaceZip64Entry(zip, info, &place);
+    if (status != ZIP_STATUS_OK) return status;
+  }
   // Compared at full width: a ZIP64 size must not slip under the limit.
-  if (info.uncompressed_size > zip.size_limit) return ZIP_STATUS_TOO_LARGE;
+  if (place.uncompressed_size > zip.size_limit) return ZIP_STATUS_TOO_LARGE;
   if (info.flag & kEncryptedFlag) return ZIP_STATUS_ENCRYPTED;
   // Some minizip builds accept other methods and hand out the packed bytes.
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
     return ZIP_STATUS_BAD_ZIP;
   }
   zip.copy_buffer.resize(kCopyBufferSize);
-  status = unzOpenCurrentFile(zip.reader);
-  if (status != UNZ_OK) return status;
+  std::unique_ptr<EntryData> data;
+  status = zip64 ? OpenRawEntryData(zip.archive_file, place, info, &data) : OpenMinizipEntryData(zip.reader, &data);
+  if (status != ZIP_STATUS_OK) return status;
 
   const char* name = NextTempName(Family::kZip);
   char path[kPathCapacity];
   if (!JoinTempPath(zip.temp_dir, name, path, sizeof path)) {
-    unzCloseCurrentFile(zip.reader);
+    data->Close();
     return ZIP_STATUS_INTERNAL;
   }
   CopyTruncated(temp_name, kHostTempNameCapacity, name);
-  return WriteOpenEntry(zip.reader, path, info.uncompressed_size, zip.copy_buffer);
+  return WriteEntry(*data, path, place.uncompressed_size, zip.copy_buffer);
 }
 
 int Rewind(ZipHandle& zip) {
@@ -87,8 +111,8 @@ int Rewind(ZipHandle& zip) {
 int LastCloseStatus() { return g_last_close_status; }
 
 void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_limit) {
-  auto* zip = new (std::nothrow) ZipHandle;
-  if (zip == nullptr) return nullptr;
+  std::unique_ptr<ZipHandle> zip(new (std::nothrow) ZipHandle);
+  if (!zip) return nullptr;
   zip->size_limit = size_limit;
   zip->temp_dir = temp_dir;
   zip->reader = unzOpen64(archive_path);
@@ -103,10 +127,12 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   }
   if (status != ZIP_STATUS_OK) {
     CloseReader(zip->reader);
-    delete zip;
     return nullptr;
   }
-  return zip;
+  // Opened now, so that it is the file minizip reads whatever becomes of
+  // the path; should it fail, only entries minizip cannot place suffer.
+  zip->archive_file.Open(archive_path);
+  return zip.release();
 }
 
 int GetFirstFile(void* handle, char* entry_name, char* temp_name) {

@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/create_new_file.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
 namespace {
 
 // Reads the entry to its end into file; returns the status and the count.
-int CopyData(unzFile reader, std::FILE* file, CopyBuffer& buffer, uint64_t* produced) {
+int CopyData(EntryData& data, std::FILE* file, CopyBuffer& buffer, uint64_t* produced) {
   for (;;) {
-    const int count = unzReadCurrentFile(reader, buffer.data(), static_cast<unsigned>(buffer.size()));
+    const int count = data.Read(buffer.data(), static_cast<unsigned>(buffer.size()));
     if (count == 0) return ZIP_STATUS_OK;
     if (count < 0) return count;
     if (std::fwrite(buffer.data(), 1, static_cast<size_t>(count), file) != static_cast<size_t>(count)) {
@@ -22,16 +23,18 @@ int CopyData(unzFile reader, std::FILE* file, CopyBuffer& buffer, uint64_t* prod
 
 }  // namespace
 
-int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer) {
-  std::FILE* file = std::fopen(path, "wb");
+int WriteEntry(EntryData& data, const char* path, uint64_t recorded_size, CopyBuffer& buffer) {
+  // The temporary directory may be shared: a name that is already taken is
+  // never written through, whatever stands there.
+  std::FILE* file = platform::CreateNewFile(path);
   if (file == nullptr) {
-    unzCloseCurrentFile(reader);
+    data.Close();
     return ZIP_STATUS_CREATE_FAILED;
   }
   uint64_t produced = 0;
-  int status = CopyData(reader, file, buffer, &produced);
+  int status = CopyData(data, file, buffer, &produced);
   const bool closed = std::fclose(file) == 0;
-  const int close_status = unzCloseCurrentFile(reader);
+  const int close_status = data.Close();
   if (status == ZIP_STATUS_OK && !closed) status = ZIP_STATUS_IO_ERROR;
   if (status == ZIP_STATUS_OK) status = close_status;
   // The reader checks the CRC only once all recorded bytes came out; a

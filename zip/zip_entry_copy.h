@@ -1,10 +1,10 @@
-// Streams the reader's open current entry into a new file.
+// Streams an entry's decoded data into a new temporary file.
 #pragma once
-
-#include <minizip/unzip.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "zip/zip_entry_data.h"
 
 namespace kestrel::zip {
 
@@ -13,9 +13,10 @@ namespace kestrel::zip {
 constexpr size_t kCopyBufferSize = 256 * 1024;
 using CopyBuffer = std::vector<char>;
 
-// Creates path, writes the open entry's data into it through buffer, closes
-// the entry and checks it. Returns a ZIP status; on any failure no file
-// remains at path.
-int WriteOpenEntry(unzFile reader, const char* path, uint64_t recorded_size, CopyBuffer& buffer);
+// Creates path as a new file (never through what already holds the name),
+// writes data into it through buffer, closes data and checks that all
+// recorded bytes came out. Returns a ZIP status; on any failure after the
+// file was created it is removed again.
+int WriteEntry(EntryData& data, const char* path, uint64_t recorded_size, CopyBuffer& buffer);
 
 }  // namespace kestrel::zip

@@ -4,7 +4,9 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
+#include <vector>
 
+#include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
 
 namespace kestrel::zip {
@@ -21,6 +23,10 @@ struct ZipHandle {
   bool at_first_entry = false;
   int status = 0;
   CopyBuffer copy_buffer;  // sized at the first extraction
+  std::vector<uint8_t> extra;  // the current central record's extra field
+  // The same archive, opened at the open beside minizip's reader, for our
+  // own reading of the entries minizip cannot place.
+  ZipArchiveFile archive_file;
 };
 
 // Status of the most recent unzClose, by a close or by a failed open.

@@ -8,6 +8,7 @@
 #include "tests/cab/cab_test_support.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -116,6 +117,14 @@ TEST_F(CabCalls, TemporaryDirectoryEndingInASeparatorGetsSlashAppended) {
   const Step step = Walker(kCabExports, handle_, temp_.path()).First();
   EXPECT_EQ(step.code, RESULT_OK);
   EXPECT_EQ(step.data, "one\n");
+}
+
+// A name already taken in a shared temporary directory is never written
+// through or changed: the library cannot open that output, and the next
+// file goes to the next name.
+TEST(CabTemporaryFiles, TakenNameIsLeftAloneAndTheWalkGoesOn) {
+  ExpectTakenNamesLeftAlone(
+      {kCabExports, Family::kCabmscf, "cabmscf", Fixture("three.cab"), RESULT_OPEN_ERROR, "one.txt", "two.txt"});
 }
 
 TEST(CabHandles, InterleaveIndependentlyAndNullIsHandled) {

@@ -62,6 +62,9 @@ const RealCase kIntact[] = {
     {"vol-archive1.zip.0.disk1.cab", 92},  {"vol-archive1.zip.0.disk2.cab", 49},
     {"vol-archive1.zip.0.disk3.cab", 61},  {"vol-archive1.zip.0.disk4.cab", 50},
     {"vol-archive1.zip.0.disk5.cab", 0},   {"cab-orphan-middle-part.cab", 0},
+    // The header points at two file records other than the two the library
+    // reads: the continuation facts are unknown, the library's files offered.
+    {"cab-hidden-files.cab", 2},
 };
 
 // Every extracted file is one that cabextract extracts from the same
@@ -98,15 +101,11 @@ TEST(CabSharedFixtures, IntactCabinetsAndSetsExtractLikeCabextract) {
 TEST(CabSharedFixtures, CabinetsThatDoNotOpen) {
   SKIP_WITHOUT_SHARED_FIXTURES();
   ScratchDir temp;
-  // cab-hidden-files.cab, cab-hidden-file-beyond-eof.cab and
-  // cab-lzx-under-read.cab open in the library, but their headers point at
-  // file records other than the ones it reads: the readings disagree.
   for (const char* name :
        {"cab-bad-signature.cab", "cab-no-files.cab", "cab-no-folders.cab", "cab-bad-folder-index.cab",
-        "cab-truncated-file-entry.cab", "cab-truncated-header.cab",
-        "cab-truncated-file-name.cab", "cab-filename-overread.cab", "cab-hidden-file-beyond-eof.cab",
-        "cab-lzx-under-read.cab", "cab-malformed-bad-checksum.cab", "cab-hidden-files.cab",
-        "cab-two-cabs-after-filler.bin", "cab-prefix-and-embedded-cabs.bin"}) {
+        "cab-truncated-file-entry.cab", "cab-truncated-header.cab", "cab-truncated-file-name.cab",
+        "cab-filename-overread.cab", "cab-malformed-bad-checksum.cab", "cab-two-cabs-after-filler.bin",
+        "cab-prefix-and-embedded-cabs.bin"}) {
     const std::string path = SharedCabDir() + "/" + name;
     EXPECT_EQ(CABMSCF_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << name;
   }
@@ -151,6 +150,10 @@ TEST(CabSharedFixtures, DamagedDataFailsThatFileAlone) {
       {"cab-lzx-main-tree-no-lengths.cab", {RESULT_FAILURE, END}},
       {"cab-lzx-premature-matches.cab", {RESULT_FAILURE, END}},
       {"cab-lzx-invalid-history.cab", {RESULT_FAILURE, END}},
+      // Their headers point at file records past the end of the file, so
+      // only the library's reading stands: they open, and their data fails.
+      {"cab-hidden-file-beyond-eof.cab", {RESULT_CRC_ERROR, END}},
+      {"cab-lzx-under-read.cab", {RESULT_CRC_ERROR, RESULT_CRC_ERROR, END}},
   };
   for (const Damaged& c : cases) {
     ScratchDir temp;

@@ -78,16 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"long1.cab", kNoLimit, {OK, OK, END}, {"q.txt", "span.bin"}},
         // The successor names itself: the walk stops there and the
         // spanning file, never complete, is not offered.
-        WalkCase{"loop1.cab", kNoLimit, {OK, END}, {"p.txt"}, false}),
+        WalkCase{"loop1.cab", kNoLimit, {OK, END}, {"p.txt"}, false},
+        // A file said to run both ways in a cabinet of two folders: the
+        // continuation facts are unknown, yet the cabinet opens. That file
+        // needs cabinets that are not there; the other folder's file
+        // extracts, as cabextract extracts it.
+        WalkCase{"both-ways-two-folders.cab", kNoLimit, {RESULT_FAILURE, OK, END}, {"head.txt", "good.txt"}},
+        // A data block said to go on in a cabinet that is not named: the
+        // library, out of cabinets, reads the folder's next file through a
+        // null file handle, which the file layer refuses as a failed read.
+        WalkCase{"block-continued-nowhere.cab", kNoLimit, {OK, RESULT_CRC_ERROR, RESULT_FAILURE, OK, END},
+                 {"first.txt", "second.bin", "third.txt", "fourth.txt"}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(CabOpen, RefusesFilesThatAreNotUsableCabinets) {
   ScratchDir temp;
   WriteFile(temp / "text.txt", "just some text, no cabinet\n");
-  // A file running both ways in a cabinet of two folders is a record the
-  // adapter cannot place, though the library accepts it.
-  for (const std::string& path : {Fixture("no-files.cab"), Fixture("both-ways-two-folders.cab"),
-                                  temp / "text.txt", temp / "missing.cab", temp.path()}) {
+  for (const std::string& path : {Fixture("no-files.cab"), temp / "text.txt", temp / "missing.cab", temp.path()}) {
     EXPECT_EQ(CABMSCF_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
   }
 }

@@ -180,7 +180,18 @@ def make_single_cabinets(out):
     struct.pack_into("<H", no_files, 28, 0)
     write(out, "no-files.cab", bytes(no_files))
 
-    # A file said to run both ways although the cabinet has two folders.
+    # The second folder's first data block is empty and said to go on in a
+    # following cabinet, which this one does not name: once the library ran
+    # out of cabinets, it read the next file through a null file handle.
+    write(out, "block-continued-nowhere.cab", cabinet(
+        [Folder([(first, len(first))]),
+         Folder([(b"", 0)] + [(block, len(block)) for block in stored_blocks(second + third)]),
+         Folder([(fourth, len(fourth))])],
+        [("first.txt", len(first), 0, 0), ("second.bin", len(second), 0, 1),
+         ("third.txt", len(third), len(second), 1), ("fourth.txt", len(fourth), 0, 2)]))
+
+    # A file said to run both ways although the cabinet has two folders: the
+    # library places it, our reading of the records cannot.
     write(out, "both-ways-two-folders.cab", cabinet(
         [Folder([(head, len(head))]), Folder([(good, len(good))])],
         [("head.txt", len(head), 0, CONTINUED_BOTH_WAYS), ("good.txt", len(good), 0, 1)],

@@ -1,6 +1,7 @@
 // The file services the ARJ engine asks of the platform: examining a path,
 // last-write times from DOS dates, DOS attributes, text-mode writes and the
-// exclusive-open test; creating a temporary file whose name nothing holds.
+// exclusive-open test; creating a temporary file whose name nothing holds;
+// positioning a stream beyond 4 GiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
 #include "platform/file_examine.h"
+#include "platform/file_seek.h"
 #include "platform/file_time.h"
 #include "platform/text_write.h"
 #include "platform/time_zone.h"
@@ -140,6 +142,29 @@ TEST(CreateNewFile, MakesAFreshFileAndNeverOpensWhatHoldsTheName) {
   EXPECT_EQ(ReadFile(target), "keep");
   EXPECT_FALSE(test::FileExists(elsewhere / "absent"));
   EXPECT_TRUE(ExaminePath((dir / "subdir").c_str()).kind == PathKind::kDirectory);
+}
+
+// A sparse file with one byte past 4 GiB: the position is never cut to 32
+// bits on the way.
+TEST(SeekFile, ReachesAndTellsPositionsBeyond4GiB) {
+  ScratchDir dir;
+  const std::string path = dir / "sparse";
+  const int64_t far = (int64_t{5} << 30) + 7;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "x", 1, far), 1);
+  close(fd);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(SeekFile(file, far, SEEK_SET));
+  EXPECT_EQ(std::fgetc(file), 'x');
+  EXPECT_EQ(TellFile(file), far + 1);
+  ASSERT_TRUE(SeekFile(file, 0, SEEK_END));
+  EXPECT_EQ(TellFile(file), far + 1);
+  ASSERT_TRUE(SeekFile(file, -2, SEEK_CUR));
+  EXPECT_EQ(TellFile(file), far - 1);
+  EXPECT_FALSE(SeekFile(file, -1, SEEK_SET));
+  std::fclose(file);
 }
 
 }  // namespace

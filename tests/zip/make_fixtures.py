@@ -106,6 +106,50 @@ def main(out):
     whole = open(os.path.join(out, "deflated.zip"), "rb").read()
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])
 
+    make_zip64_archives(out, text, binary)
+
+
+def find_record(data, signature, name):
+    """The offset of the local header or central record of the named entry."""
+    name_at = 30 if signature == b"PK\x03\x04" else 46
+    at = data.find(signature)
+    while data[at + name_at:at + name_at + len(name)] != name.encode():
+        at = data.find(signature, at + 4)
+    return at
+
+
+def make_zip64_archives(out, text, binary):
+    """ZIP64 forms: the zip tool's forced ZIP64 records (sizes in the ZIP64
+    field, the central directory behind a ZIP64 end record and locator),
+    the same behind a prefix that its offsets do not count, and a ZIP64
+    field too short for the values it stands for."""
+    files = {"docs/": b"", "docs/readme.txt": text, "empty.txt": b"", "noise.bin": binary}
+    zip_tool(out, "zip64.zip", files, "-fz")
+    whole = open(os.path.join(out, "zip64.zip"), "rb").read()
+    prefix = b"#!stub of a self-extractor\n" * 37
+
+    # The ZIP64 end record is found through the locator, whose offset counts
+    # the prefix; the central directory's offsets do not.
+    end64 = whole.find(b"PK\x06\x06")
+    locator = whole.find(b"PK\x06\x07")
+    shifted = bytearray(prefix + whole)
+    struct.pack_into("<Q", shifted, len(prefix) + locator + 8, len(prefix) + end64)
+    open(os.path.join(out, "zip64-behind-prefix.zip"), "wb").write(bytes(shifted))
+
+    # A plain end record instead of the ZIP64 ones, and a prefix: the
+    # entries keep their ZIP64 fields.
+    end = whole.find(b"PK\x05\x06")
+    plain = bytearray(whole[:end64] + whole[end:])
+    directory_offset = whole.find(b"PK\x01\x02")
+    struct.pack_into("<I", plain, end64 + 16, directory_offset)
+    open(os.path.join(out, "zip64-fields-behind-prefix.zip"), "wb").write(prefix + bytes(plain))
+
+    # The compressed size claims the ZIP64 field too, which holds only the
+    # uncompressed size.
+    short = bytearray(whole)
+    struct.pack_into("<I", short, find_record(short, b"PK\x01\x02", "docs/readme.txt") + 20, 0xFFFFFFFF)
+    open(os.path.join(out, "zip64-short-field.zip"), "wb").write(bytes(short))
+
 
 if __name__ == "__main__":
     main(sys.argv[1])

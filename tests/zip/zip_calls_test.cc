@@ -6,6 +6,7 @@
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -82,6 +83,13 @@ TEST_F(ZipCalls, TemporaryDirectoryTooLongOrMissing) {
   const std::string missing = temp_ / "no-such-dir";
   ASSERT_NE(OpenFixture("stored.zip", missing), nullptr);
   EXPECT_EQ(Walker(kZipExports, handle_, missing).First().code, RESULT_CREATE_ERROR);
+}
+
+// A name already taken in a shared temporary directory is never written
+// through or changed: that entry cannot be created, the next one can.
+TEST(ZipTemporaryFiles, TakenNameIsLeftAloneAndTheWalkGoesOn) {
+  ExpectTakenNamesLeftAlone(
+      {kZipExports, Family::kZip, "zip", Fixture("stored.zip"), RESULT_CREATE_ERROR, "a.txt", "b.bin"});
 }
 
 TEST(ZipClose, ReportsTheLastReaderClose) {

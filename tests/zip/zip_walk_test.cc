@@ -4,6 +4,7 @@
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
+#include "tests/zip/zip_test_support.h"
 
 namespace kestrel::test {
 namespace {
@@ -16,19 +17,6 @@ struct WalkCase {
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
-
-std::string UnzipEntry(const std::string& archive, const std::string& entry) {
-  ScratchDir out;
-  const std::string file = out / "entry";
-  // unzip takes its names as wildcards; escape the few that the tests use.
-  std::string pattern;
-  for (char c : entry) {
-    if (c == '[' || c == ']' || c == '*' || c == '?' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  Run("unzip -p " + Quoted(archive) + " " + Quoted(pattern) + " > " + Quoted(file));
-  return ReadFile(file);
-}
 
 class ZipWalkTest : public testing::TestWithParam<WalkCase> {};
 
@@ -94,7 +82,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"damaged.txt", "fine.txt"}},
         WalkCase{"bad-deflate.zip", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"garbage.bin"}},
         // A stream that ends cleanly short of its recorded size is damaged.
-        WalkCase{"short-stream.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}}),
+        WalkCase{"short-stream.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}},
+        // ZIP64 records as the zip tool forces them: every size in the ZIP64
+        // field, the central directory behind a ZIP64 end record and
+        // locator. Sizes are compared with the limit as recorded there.
+        WalkCase{"zip64.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "noise.bin"}},
+        WalkCase{"zip64.zip",
+                 5000,
+                 {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "noise.bin"}},
+        // Behind a prefix that the recorded offsets do not count, with the
+        // ZIP64 end records and with a plain one.
+        WalkCase{"zip64-behind-prefix.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "noise.bin"}},
+        WalkCase{"zip64-fields-behind-prefix.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "noise.bin"}},
+        // A size that points into a ZIP64 field too short to hold it: that
+        // record is bad, the entries behind it are not.
+        WalkCase{"zip64-short-field.zip",
+                 kNoLimit,
+                 {RESULT_BAD_ARCHIVE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"docs/readme.txt", "empty.txt", "noise.bin"}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(ZipOpen, RefusesFilesThatAreNotUsableZips) {

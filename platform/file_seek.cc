@@ -1,0 +1,16 @@
+#include "platform/file_seek.h"
+
+#include <sys/types.h>
+
+#include <limits>
+
+namespace kestrel::platform {
+
+bool SeekFile(std::FILE* file, int64_t offset, int origin) {
+  if (offset > std::numeric_limits<off_t>::max() || offset < std::numeric_limits<off_t>::min()) return false;
+  return fseeko(file, static_cast<off_t>(offset), origin) == 0;
+}
+
+int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
+
+}  // namespace kestrel::platform

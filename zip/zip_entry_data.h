@@ -1,0 +1,30 @@
+// Where an entry's decoded bytes come from while they are copied into its
+// temporary file. minizip reads and decodes ordinary entries; entries it
+// cannot place are read by our own reader (zip_raw_entry_data.h). The copy
+// knows nothing else of either.
+#pragma once
+
+#include <minizip/unzip.h>
+
+#include <memory>
+
+namespace kestrel::zip {
+
+class EntryData {
+ public:
+  virtual ~EntryData() = default;
+  // Decoded bytes into out: a count of at most capacity, 0 at the end of
+  // the entry's data (never past its recorded uncompressed size), or a
+  // negative ZIP status.
+  virtual int Read(char* out, unsigned capacity) = 0;
+  // Ends the reading: ZIP_STATUS_CRC_ERROR when every recorded byte came
+  // out and their CRC-32 differs from the recorded one, else ZIP_STATUS_OK
+  // (or, for minizip, its own failure).
+  virtual int Close() = 0;
+};
+
+// Opens minizip's current entry. Returns a ZIP status; on success data
+// reads it.
+int OpenMinizipEntryData(unzFile reader, std::unique_ptr<EntryData>* data);
+
+}  // namespace kestrel::zip
