@@ -1,0 +1,153 @@
+// Every family walks every archive the tests make, and every archive beside
+// the repository, to its end inside an address space of 512 MiB: the size
+// of a modest host process. Each walk runs in a child process with that
+// limit, so that a walk killed or aborted for want of memory names its
+// archive instead of taking the test down. Entries are extracted without a
+// size limit, so that every decoder works at full stretch. A walk that asks
+// for more memory than the limit leaves fails too, even when the family
+// survives the refused allocation: a host of that size would lose entries.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_walk.h"
+#include "tests/support/test_support.h"
+
+namespace kestrel::test {
+namespace {
+
+constexpr rlim_t kAddressSpace = rlim_t{512} << 20;
+constexpr unsigned kNoLimit = 0xFFFFFFFFu;
+// Far above any archive's entry count here; a walk that is still going
+// never ends.
+constexpr int kMaxCalls = 100000;
+
+// How a child's walk ended, told by its exit status.
+enum ChildExit { kReachedEnd = 0, kNotOpened = 1, kEndless = 2, kOutOfMemory = 3 };
+
+struct NamedFamily {
+  const char* name;
+  const FamilyExports* exports;
+};
+
+void PrintTo(const NamedFamily& family, std::ostream* out) { *out << family.name; }
+
+// Set in the child when an allocation could not be served.
+bool allocation_refused = false;
+
+void NoteRefusedAllocation() {
+  allocation_refused = true;
+  std::set_new_handler(nullptr);
+  throw std::bad_alloc();
+}
+
+// The regular files below dir, at any depth, sorted.
+void CollectFiles(const std::string& dir, std::vector<std::string>* files) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) CollectFiles(path, files);
+    if (S_ISREG(info.st_mode)) files->push_back(path);
+  }
+  closedir(listing);
+}
+
+std::vector<std::string> FilesBelow(const std::string& dir) {
+  std::vector<std::string> files;
+  CollectFiles(dir, &files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The child's side: open, first, next until the end, deleting each
+// temporary file as a host does, close.
+[[noreturn]] void WalkInChild(const FamilyExports& family, const std::string& archive, const std::string& temp_dir) {
+  const rlimit limit = {kAddressSpace, kAddressSpace};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  std::set_new_handler(NoteRefusedAllocation);
+  // Writable and roomy: a family may write a following volume's name here.
+  std::vector<char> path(archive.begin(), archive.end());
+  path.resize(archive.size() + 4096, '\0');
+  KESTREL_HANDLE handle = family.open(path.data(), temp_dir.c_str(), kNoLimit);
+  if (handle == nullptr) _exit(kNotOpened);
+  char entry_name[4096];
+  char temp_name[22];
+  ChildExit result = kEndless;
+  for (int call = 0; call < kMaxCalls; ++call) {
+    temp_name[0] = '\0';
+    const int code = (call == 0 ? family.first : family.next)(handle, entry_name, temp_name);
+    if (temp_name[0] != '\0') std::remove((temp_dir + "/" + temp_name).c_str());
+    if (code == RESULT_END_OF_ARCHIVE || code == RESULT_VOLUME_ORDER) {
+      result = kReachedEnd;
+      break;
+    }
+  }
+  family.close(handle);
+  _exit(allocation_refused ? kOutOfMemory : result);
+}
+
+// What went wrong with the walk of archive, or "" when it went to its end
+// (or the family does not take the file).
+std::string WalkUnderLimit(const FamilyExports& family, const std::string& archive) {
+  ScratchDir temp;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return "cannot fork";
+  if (child == 0) WalkInChild(family, archive, temp.path());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return "lost the child";
+  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  switch (WEXITSTATUS(status)) {
+    case kReachedEnd: case kNotOpened: return "";
+    case kEndless: return "no end within " + std::to_string(kMaxCalls) + " calls";
+    case kOutOfMemory: return "an allocation was refused";
+    default: return "exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+}
+
+class AddressSpaceTest : public testing::TestWithParam<NamedFamily> {
+ protected:
+  void WalkEvery(const std::vector<std::string>& archives) {
+    for (const std::string& archive : archives) {
+      const std::string fault = WalkUnderLimit(*GetParam().exports, archive);
+      if (!fault.empty()) ADD_FAILURE() << GetParam().name << " walking " << archive << ": " << fault;
+    }
+  }
+};
+
+TEST_P(AddressSpaceTest, WalksEveryMadeFixture) {
+  const std::vector<std::string> archives = FilesBelow(FixtureDir());
+  ASSERT_FALSE(archives.empty()) << "no fixtures in " << FixtureDir();
+  WalkEvery(archives);
+}
+
+TEST_P(AddressSpaceTest, WalksEverySharedArchive) {
+  const std::string shared = SharedFixtureRoot();
+  if (shared.empty()) GTEST_SKIP() << "no shared fixtures beside the repository";
+  WalkEvery(FilesBelow(shared));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, AddressSpaceTest,
+                         testing::Values(NamedFamily{"ARJ", &kArjExports}, NamedFamily{"CABMSCF", &kCabExports},
+                                         NamedFamily{"RAR", &kRarExports}, NamedFamily{"TAR", &kTarExports},
+                                         NamedFamily{"ZIP", &kZipExports}),
+                         [](const testing::TestParamInfo<NamedFamily>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kestrel::test
