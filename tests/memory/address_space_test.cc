@@ -2,10 +2,10 @@
 // the repository, to its end inside an address space of 512 MiB: the size
 // of a modest host process. Each walk runs in a child process with that
 // limit, so that a walk killed or aborted for want of memory names its
-// archive instead of taking the test down. Entries are extracted without a
-// size limit, so that every decoder works at full stretch. A walk that asks
-// for more memory than the limit leaves fails too, even when the family
-// survives the refused allocation: a host of that size would lose entries.
+// archive instead of taking the test down. A family that survives a refused
+// allocation still loses entries, so the codes of the walk must also be
+// those of a walk with room to spare. Entries are extracted without a size
+// limit, so that every decoder works at full stretch.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,10 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,14 +25,16 @@
 namespace kestrel::test {
 namespace {
 
-constexpr rlim_t kAddressSpace = rlim_t{512} << 20;
+constexpr rlim_t kHostAddressSpace = rlim_t{512} << 20;
+// Room for the largest dictionary any entry can claim.
+constexpr rlim_t kRoomToSpare = rlim_t{8} << 30;
 constexpr unsigned kNoLimit = 0xFFFFFFFFu;
 // Far above any archive's entry count here; a walk that is still going
 // never ends.
 constexpr int kMaxCalls = 100000;
 
 // How a child's walk ended, told by its exit status.
-enum ChildExit { kReachedEnd = 0, kNotOpened = 1, kEndless = 2, kOutOfMemory = 3 };
+enum ChildExit { kReachedEnd = 0, kNotOpened = 1, kEndless = 2, kNoLimitSet = 3 };
 
 struct NamedFamily {
   const char* name;
@@ -43,16 +43,7 @@ struct NamedFamily {
 
 void PrintTo(const NamedFamily& family, std::ostream* out) { *out << family.name; }
 
-// Set in the child when an allocation could not be served.
-bool allocation_refused = false;
-
-void NoteRefusedAllocation() {
-  allocation_refused = true;
-  std::set_new_handler(nullptr);
-  throw std::bad_alloc();
-}
-
-// The regular files below dir, at any depth, sorted.
+// The regular files below dir, at any depth.
 void CollectFiles(const std::string& dir, std::vector<std::string>* files) {
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
@@ -76,11 +67,11 @@ std::vector<std::string> FilesBelow(const std::string& dir) {
 }
 
 // The child's side: open, first, next until the end, deleting each
-// temporary file as a host does, close.
-[[noreturn]] void WalkInChild(const FamilyExports& family, const std::string& archive, const std::string& temp_dir) {
-  const rlimit limit = {kAddressSpace, kAddressSpace};
-  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-  std::set_new_handler(NoteRefusedAllocation);
+// temporary file as a host does, close. Each code goes down the pipe.
+[[noreturn]] void WalkInChild(const FamilyExports& family, const std::string& archive, const std::string& temp_dir,
+                              rlim_t address_space, int pipe) {
+  const rlimit limit = {address_space, address_space};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kNoLimitSet);
   // Writable and roomy: a family may write a following volume's name here.
   std::vector<char> path(archive.begin(), archive.end());
   path.resize(archive.size() + 4096, '\0');
@@ -89,43 +80,77 @@ std::vector<std::string> FilesBelow(const std::string& dir) {
   char entry_name[4096];
   char temp_name[22];
   ChildExit result = kEndless;
-  for (int call = 0; call < kMaxCalls; ++call) {
+  for (int call = 0; call < kMaxCalls && result == kEndless; ++call) {
     temp_name[0] = '\0';
     const int code = (call == 0 ? family.first : family.next)(handle, entry_name, temp_name);
     if (temp_name[0] != '\0') std::remove((temp_dir + "/" + temp_name).c_str());
-    if (code == RESULT_END_OF_ARCHIVE || code == RESULT_VOLUME_ORDER) {
-      result = kReachedEnd;
-      break;
-    }
+    if (write(pipe, &code, sizeof code) != sizeof code) break;
+    if (code == RESULT_END_OF_ARCHIVE || code == RESULT_VOLUME_ORDER) result = kReachedEnd;
   }
   family.close(handle);
-  _exit(allocation_refused ? kOutOfMemory : result);
+  _exit(result);
 }
 
-// What went wrong with the walk of archive, or "" when it went to its end
-// (or the family does not take the file).
-std::string WalkUnderLimit(const FamilyExports& family, const std::string& archive) {
+struct ChildWalk {
+  std::string fault;  // "" when the walk went to its end or did not open
+  std::vector<int> codes;
+};
+
+ChildWalk WalkInChildProcess(const FamilyExports& family, const std::string& archive, rlim_t address_space) {
+  ChildWalk walk;
   ScratchDir temp;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {"cannot make a pipe", {}};
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child < 0) return "cannot fork";
-  if (child == 0) WalkInChild(family, archive, temp.path());
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return "lost the child";
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  switch (WEXITSTATUS(status)) {
-    case kReachedEnd: case kNotOpened: return "";
-    case kEndless: return "no end within " + std::to_string(kMaxCalls) + " calls";
-    case kOutOfMemory: return "an allocation was refused";
-    default: return "exited with status " + std::to_string(WEXITSTATUS(status));
+  if (child < 0) return {"cannot fork", {}};
+  if (child == 0) {
+    close(pipe_ends[0]);
+    WalkInChild(family, archive, temp.path(), address_space, pipe_ends[1]);
   }
+  close(pipe_ends[1]);
+  int code = 0;
+  while (read(pipe_ends[0], &code, sizeof code) == sizeof code) walk.codes.push_back(code);
+  close(pipe_ends[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return {"lost the child", walk.codes};
+  if (WIFSIGNALED(status)) {
+    walk.fault = std::string("killed by ") + strsignal(WTERMSIG(status));
+    return walk;
+  }
+  switch (WEXITSTATUS(status)) {
+    case kReachedEnd: case kNotOpened: break;
+    case kEndless: walk.fault = "no end within " + std::to_string(kMaxCalls) + " calls"; break;
+    case kNoLimitSet: walk.fault = "cannot limit the address space"; break;
+    default: walk.fault = "exited with status " + std::to_string(WEXITSTATUS(status));
+  }
+  return walk;
+}
+
+std::string CodeList(const std::vector<int>& codes) {
+  std::string text;
+  for (int code : codes) text += (text.empty() ? "" : " ") + std::to_string(code);
+  return "[" + text + "]";
+}
+
+// What went wrong with the walk of archive within a host's address space,
+// or "" when nothing did.
+std::string FaultUnderHostLimit(const FamilyExports& family, const std::string& archive) {
+  const ChildWalk host = WalkInChildProcess(family, archive, kHostAddressSpace);
+  if (!host.fault.empty()) return host.fault;
+  const ChildWalk roomy = WalkInChildProcess(family, archive, kRoomToSpare);
+  if (!roomy.fault.empty()) return roomy.fault + " even with room to spare";
+  if (host.codes != roomy.codes) {
+    return "codes " + CodeList(host.codes) + " in 512 MiB, " + CodeList(roomy.codes) + " with room to spare";
+  }
+  return "";
 }
 
 class AddressSpaceTest : public testing::TestWithParam<NamedFamily> {
  protected:
   void WalkEvery(const std::vector<std::string>& archives) {
     for (const std::string& archive : archives) {
-      const std::string fault = WalkUnderLimit(*GetParam().exports, archive);
+      const std::string fault = FaultUnderHostLimit(*GetParam().exports, archive);
       if (!fault.empty()) ADD_FAILURE() << GetParam().name << " walking " << archive << ": " << fault;
     }
   }
