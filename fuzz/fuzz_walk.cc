@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_walk.h"
 
-#include <numeric>
 #include <vector>
 
 #include "fuzz/walk_checks.h"
@@ -8,20 +7,15 @@
 namespace kestrel::fuzz {
 namespace {
 
-size_t BytesBesideArchive() {
-  const std::vector<DirEntry> entries = ListDir(ArchiveDir());
-  return std::accumulate(entries.begin(), entries.end(), size_t{0},
-                         [](size_t sum, const DirEntry& entry) { return sum + static_cast<size_t>(entry.size); });
-}
-
 void Walk(const Family& family, KESTREL_HANDLE handle, size_t input_bytes) {
   const size_t max_calls = CallBound(family, input_bytes);
   char entry_name[4096];
   char temp_name[22];
   for (size_t call = 1;; ++call) {
+    temp_name[0] = '\0';
     const int code = (call == 1 ? family.calls.first : family.calls.next)(handle, entry_name, temp_name);
     CheckCode(family, code, call);
-    CheckAndRemoveTempFiles(family, call);
+    CheckTempFile(family, temp_name, call);
     if (code == RESULT_END_OF_ARCHIVE || code == RESULT_VOLUME_ORDER) return;
     if (call == max_calls) ReportEndlessWalk(family, call, input_bytes);
   }
@@ -31,21 +25,18 @@ void Walk(const Family& family, KESTREL_HANDLE handle, size_t input_bytes) {
 
 void WalkInput(const Family& family, const std::string& archive_name, const uint8_t* data, size_t size) {
   WriteBesideArchive(archive_name, data, size);
-  const FoldersBefore before = NoteFolders();
-  const size_t input_bytes = BytesBesideArchive();
   const std::string path = ArchiveDir() + "/" + archive_name;
   // Writable and roomy: a family may write a following volume's name here.
   std::vector<char> path_buffer(path.begin(), path.end());
   path_buffer.resize(path.size() + 4096, '\0');
   KESTREL_HANDLE handle = family.calls.open(path_buffer.data(), TempDir().c_str(), family.size_limit);
   if (handle != nullptr) {
-    Walk(family, handle, input_bytes);
+    Walk(family, handle, BytesBesideArchive());
     family.calls.close(handle);
   }
-  CheckAndRemoveTempFiles(family, 0);
-  CheckFoldersUnchanged(family, before);
-  ClearDir(ArchiveDir());
-  ClearDir(TempDir());
+  CheckTempFolder(family);
+  CheckNothingNewBesideArchive(family);
+  ClearArchiveDir();
 }
 
 }  // namespace kestrel::fuzz

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "fuzz/work_dir.h"
 
@@ -22,13 +24,23 @@ template <typename... Args>
   std::abort();
 }
 
-// When a check runs: after a get call, or (call 0) after the close.
-std::string After(size_t call) { return call == 0 ? "after the close" : "after get call " + std::to_string(call); }
-
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
+  return "[" + text + "]";
+}
+
+// when: "after get call N" or "after the close".
+void CheckAndRemove(const Family& family, const DirEntry& file, const std::string& when) {
+  if (!file.exists) return;
+  if (!file.regular) {
+    Broken(family, "%s the temporary folder holds %s, which is not a regular file", when.c_str(), file.name.c_str());
+  }
+  if (static_cast<unsigned long long>(file.size) > family.size_limit) {
+    Broken(family, "%s %s holds %lld bytes, over the limit of %u", when.c_str(), file.name.c_str(),
+           static_cast<long long>(file.size), family.size_limit);
+  }
+  unlink((TempDir() + "/" + file.name).c_str());
 }
 
 }  // namespace
@@ -39,18 +51,25 @@ void CheckCode(const Family& family, int code, size_t call) {
   }
 }
 
-void CheckAndRemoveTempFiles(const Family& family, size_t call) {
-  for (const DirEntry& entry : ListDir(TempDir())) {
-    if (!entry.regular) {
-      Broken(family, "%s the temporary folder holds %s, which is not a regular file", After(call).c_str(),
-             entry.name.c_str());
-    }
-    if (static_cast<unsigned long long>(entry.size) > family.size_limit) {
-      Broken(family, "%s %s holds %lld bytes, over the limit of %u", After(call).c_str(), entry.name.c_str(),
-             static_cast<long long>(entry.size), family.size_limit);
-    }
-    unlink((TempDir() + "/" + entry.name).c_str());
+void CheckTempFile(const Family& family, const char* temp_name, size_t call) {
+  if (*temp_name == '\0') return;
+  CheckAndRemove(family, Examine(TempDir(), temp_name), "after get call " + std::to_string(call));
+}
+
+void CheckTempFolder(const Family& family) {
+  for (const DirEntry& file : ListDir(TempDir())) CheckAndRemove(family, file, "after the close");
+}
+
+void CheckNothingNewBesideArchive(const Family& family) {
+  const std::vector<std::string> written = NamesBesideArchive();
+  const std::vector<std::string> archive_dir = NamesIn(ArchiveDir());
+  if (archive_dir != written) {
+    Broken(family, "the archive's folder should hold %s and holds %s", Joined(written).c_str(),
+           Joined(archive_dir).c_str());
   }
+  const std::vector<std::string> folders = {"archive", "temp"};
+  const std::vector<std::string> work_dir = NamesIn(WorkDir());
+  if (work_dir != folders) Broken(family, "the work folder holds %s", Joined(work_dir).c_str());
 }
 
 size_t CallBound(const Family& family, size_t input_bytes) {
@@ -59,21 +78,6 @@ size_t CallBound(const Family& family, size_t input_bytes) {
 
 void ReportEndlessWalk(const Family& family, size_t calls, size_t input_bytes) {
   Broken(family, "no end after %zu get calls over %zu bytes of input", calls, input_bytes);
-}
-
-FoldersBefore NoteFolders() { return {NamesIn(ArchiveDir()), NamesIn(WorkDir())}; }
-
-void CheckFoldersUnchanged(const Family& family, const FoldersBefore& before) {
-  const std::vector<std::string> archive_dir = NamesIn(ArchiveDir());
-  if (archive_dir != before.archive_dir) {
-    Broken(family, "the archive's folder held [%s] and holds [%s] after the walk", Joined(before.archive_dir).c_str(),
-           Joined(archive_dir).c_str());
-  }
-  const std::vector<std::string> work_dir = NamesIn(WorkDir());
-  if (work_dir != before.work_dir) {
-    Broken(family, "the work folder held [%s] and holds [%s] after the walk", Joined(before.work_dir).c_str(),
-           Joined(work_dir).c_str());
-  }
 }
 
 }  // namespace kestrel::fuzz

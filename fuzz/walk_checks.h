@@ -4,8 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 #include "fuzz/families.h"
 
@@ -14,24 +12,21 @@ namespace kestrel::fuzz {
 // The code is one that the family's table can give.
 void CheckCode(const Family& family, int code, size_t call);
 
-// Every file in the temporary folder is a regular file of at most the
-// family's size limit. Deletes them afterwards, as a host does. Call 0
-// stands for the close.
-void CheckAndRemoveTempFiles(const Family& family, size_t call);
+// The file a get call named, if it made one, is a regular file of at most
+// the family's size limit. Deletes it afterwards, as a host does.
+void CheckTempFile(const Family& family, const char* temp_name, size_t call);
+
+// After the close: whatever the walk left in the temporary folder under
+// names it did not report is held to the same rules, and deleted.
+void CheckTempFolder(const Family& family);
+
+// Nothing appeared beside the archive, nor beside the two folders.
+void CheckNothingNewBesideArchive(const Family& family);
 
 // How many get calls a walk over input_bytes may take before it counts as
 // one that never ends.
 size_t CallBound(const Family& family, size_t input_bytes);
 
 [[noreturn]] void ReportEndlessWalk(const Family& family, size_t calls, size_t input_bytes);
-
-// The archive's folder, and the work directory around both folders, hold
-// what they held before the walk.
-struct FoldersBefore {
-  std::vector<std::string> archive_dir;
-  std::vector<std::string> work_dir;
-};
-FoldersBefore NoteFolders();
-void CheckFoldersUnchanged(const Family& family, const FoldersBefore& before);
 
 }  // namespace kestrel::fuzz

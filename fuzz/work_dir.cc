@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace kestrel::fuzz {
 namespace {
@@ -46,6 +47,13 @@ const Folders& TheFolders() {
   return folders;
 }
 
+// The files written beside the archive since the last clear, by name: the
+// fuzzer knows what it wrote without listing the folder.
+std::map<std::string, size_t>& Written() {
+  static std::map<std::string, size_t> written;
+  return written;
+}
+
 }  // namespace
 
 const std::string& WorkDir() { return TheFolders().work; }
@@ -58,33 +66,56 @@ void WriteBesideArchive(const std::string& name, const uint8_t* data, size_t siz
     if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
   }
+  Written()[name] = size;
 }
 
-std::vector<DirEntry> ListDir(const std::string& dir) {
-  std::vector<DirEntry> entries;
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return entries;
-  while (dirent* item = readdir(listing)) {
-    DirEntry entry;
-    entry.name = item->d_name;
-    if (entry.name == "." || entry.name == "..") continue;
-    struct stat info {};
-    if (lstat((dir + "/" + entry.name).c_str(), &info) == 0) {
-      entry.regular = S_ISREG(info.st_mode);
-      entry.folder = S_ISDIR(info.st_mode);
-      entry.size = info.st_size;
-    }
-    entries.push_back(std::move(entry));
+std::vector<std::string> NamesBesideArchive() {
+  std::vector<std::string> names;
+  for (const auto& [name, size] : Written()) names.push_back(name);
+  return names;
+}
+
+size_t BytesBesideArchive() {
+  size_t bytes = 0;
+  for (const auto& [name, size] : Written()) bytes += size;
+  return bytes;
+}
+
+void ClearArchiveDir() {
+  for (const auto& [name, size] : Written()) unlink((ArchiveDir() + "/" + name).c_str());
+  Written().clear();
+}
+
+DirEntry Examine(const std::string& dir, const std::string& name) {
+  DirEntry entry;
+  entry.name = name;
+  struct stat info {};
+  if (lstat((dir + "/" + name).c_str(), &info) == 0) {
+    entry.exists = true;
+    entry.regular = S_ISREG(info.st_mode);
+    entry.folder = S_ISDIR(info.st_mode);
+    entry.size = info.st_size;
   }
-  closedir(listing);
-  std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  return entries;
+  return entry;
 }
 
 std::vector<std::string> NamesIn(const std::string& dir) {
   std::vector<std::string> names;
-  for (const DirEntry& entry : ListDir(dir)) names.push_back(entry.name);
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return names;
+  while (dirent* item = readdir(listing)) {
+    const std::string name = item->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<DirEntry> ListDir(const std::string& dir) {
+  std::vector<DirEntry> entries;
+  for (const std::string& name : NamesIn(dir)) entries.push_back(Examine(dir, name));
+  return entries;
 }
 
 void ClearDir(const std::string& dir) {
