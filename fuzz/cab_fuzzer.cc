@@ -2,8 +2,6 @@
 // cabinets of a set: it is cut at a marker line, the first part becomes the
 // archive and the next parts next1.cab and next2.cab beside it, the names
 // that the set seeds record as their successors.
-#include <cstdio>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,19 +12,11 @@ namespace {
 constexpr std::string_view kSplit = "\nKESTREL-NEXT-CABINET\n";
 const char* const kFollowingNames[] = {"next1.cab", "next2.cab"};
 
-void WriteBeside(const char* name, std::string_view data) {
-  const std::string path = std::string(kestrel::fuzz::WorkDir()) + "/" + name;
-  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-    if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
-    std::fclose(file);
-  }
-}
+const uint8_t* Bytes(std::string_view part) { return reinterpret_cast<const uint8_t*>(part.data()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const kestrel::fuzz::FamilyCalls kCab = {CABMSCF_OpenArchive, CABMSCF_GetFirstFile,
-                                                  CABMSCF_GetNextFile, CABMSCF_CloseArchive};
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts;
   for (size_t at = rest.find(kSplit); at != std::string_view::npos && parts.size() < 2; at = rest.find(kSplit)) {
@@ -34,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(at + kSplit.size());
   }
   parts.push_back(rest);
-  for (size_t i = 1; i < parts.size(); ++i) WriteBeside(kFollowingNames[i - 1], parts[i]);
-  kestrel::fuzz::WalkInput(kCab, "input.cab", reinterpret_cast<const uint8_t*>(parts[0].data()), parts[0].size());
+  for (size_t i = 1; i < parts.size(); ++i) {
+    kestrel::fuzz::WriteBesideArchive(kFollowingNames[i - 1], Bytes(parts[i]), parts[i].size());
+  }
+  kestrel::fuzz::WalkInput(kestrel::fuzz::kCab, "input.cab", Bytes(parts[0]), parts[0].size());
   return 0;
 }

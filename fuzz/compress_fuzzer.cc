@@ -1,21 +1,17 @@
 // Feeds arbitrary bytes to the compress (.Z) decoder alone. Inputs without
 // the signature get one, so that the bytes reach the decoder; the first
 // input byte then acts as the flags byte. Reads come in varying sizes.
-#include <cstdio>
 #include <memory>
 #include <string>
 
-#include "fuzz/fuzz_walk.h"
+#include "fuzz/work_dir.h"
 #include "tar/compress_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = std::string(kestrel::fuzz::WorkDir()) + "/input.Z";
+  static const std::string path = kestrel::fuzz::ArchiveDir() + "/input.Z";
   std::string bytes(reinterpret_cast<const char*>(data), size);
   if (bytes.compare(0, 2, "\x1f\x9d") != 0) bytes.insert(0, "\x1f\x9d");
-  if (FILE* file = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-  }
+  kestrel::fuzz::WriteBesideArchive("input.Z", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   auto stream = std::make_unique<kestrel::tar::CCompressStream>();
   if (!stream->Open(path.c_str(), "rb")) return 0;
   static char buffer[70000];

@@ -1,34 +1,20 @@
-// Shared body of the family fuzzers: the input becomes an archive file that
-// is walked through the family's exports as a scanner would.
+// Shared body of the family fuzzers: the input becomes an archive that is
+// walked through the family's exports as a scanner would, and the walk is
+// held to the library's promises (walk_checks.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-#include "include/kestrel.h"
+#include "fuzz/families.h"
+#include "fuzz/work_dir.h"
 
 namespace kestrel::fuzz {
 
-struct FamilyCalls {
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
-};
-
-constexpr unsigned kDefaultSizeLimit = 4u << 20;
-
-// Writes data to <work dir>/<archive_name>, walks it to the end (with a
-// bound on the calls and the given size limit) and removes every file the
-// walk left.
-void WalkInput(const FamilyCalls& family, const char* archive_name, const uint8_t* data, size_t size,
-               unsigned size_limit = kDefaultSizeLimit);
-
-// The work directory, made once per process; a fuzzer that needs more files
-// beside the archive (following volumes) writes them here.
-const char* WorkDir();
-
-// Removes every file in the work directory.
-void ClearWorkDir();
+// Writes data as ArchiveDir()/archive_name beside whatever following
+// volumes the fuzzer wrote there, walks it to the end with the family's
+// size limit, checking every call, and clears both folders.
+void WalkInput(const Family& family, const std::string& archive_name, const uint8_t* data, size_t size);
 
 }  // namespace kestrel::fuzz

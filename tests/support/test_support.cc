@@ -33,6 +33,11 @@ void RemoveTree(const std::string& path) {
   rmdir(path.c_str());
 }
 
+std::string ExistingDir(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? path : "";
+}
+
 }  // namespace
 
 ScratchDir::ScratchDir() {
@@ -102,10 +107,10 @@ std::string FixtureDir() {
 
 std::string Fixture(const std::string& name) { return FixtureDir() + "/" + name; }
 
+std::string SharedFixtureRoot() { return ExistingDir(KESTREL_SHARED_FIXTURES); }
+
 std::string SharedFixtureDir(const std::string& family) {
-  const std::string path = std::string(KESTREL_SHARED_FIXTURES) + "/" + family;
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? path : "";
+  return ExistingDir(std::string(KESTREL_SHARED_FIXTURES) + "/" + family);
 }
 
 }  // namespace kestrel::test

@@ -35,6 +35,8 @@ std::string Quoted(const std::string& text);
 // The folder made by this family's make_fixtures.py (KESTREL_FIXTURE_DIR).
 std::string FixtureDir();
 std::string Fixture(const std::string& name);
+// ../shared/fixtures, or "" when that folder is absent.
+std::string SharedFixtureRoot();
 // ../shared/fixtures/<family>, or "" when that folder is absent.
 std::string SharedFixtureDir(const std::string& family);
 
