@@ -1,6 +1,7 @@
 #include "tools/output_tree.h"
 
 #include <cerrno>
+#include <functional>
 
 #include "tools/safe_name.h"
 
@@ -10,26 +11,32 @@ namespace {
 using host::Directory;
 using Outcome = host::Directory::Outcome;
 
-// After this many taken variants of one name the entry is refused.
+// After this many taken variants of one name in a row the entry is refused.
 constexpr unsigned kMaxVariants = 10000;
 // An extension longer than this is taken as part of the name.
 constexpr size_t kMaxKeptExtension = 16;
 
 // A file name for the component: variant 0 is the component itself, variant
-// n gets "~n" before its extension. Names too long for the system are
-// shortened before the extension, and *shortened is set.
+// n gets "~n" before its extension. A name too long for the system is
+// shortened before the extension, and *shortened is set. The ANSI code pages
+// are single-byte, so each character converts on its own.
 std::string NameVariant(const std::string& component, unsigned variant, bool* shortened) {
   const size_t dot = component.rfind('.');
   const bool has_extension = dot != std::string::npos && dot > 0 && component.size() - dot <= kMaxKeptExtension;
   std::string stem = has_extension ? component.substr(0, dot) : component;
-  const std::string extension = has_extension ? component.substr(dot) : "";
-  const std::string suffix = variant == 0 ? "" : "~" + std::to_string(variant);
-  for (;;) {
-    std::string name = host::AnsiToFileName(stem + suffix + extension);
-    if (name.size() <= host::kMaxFileNameBytes || stem.size() <= 1) return name;
-    stem.pop_back();
+  const std::string tail = (variant == 0 ? "" : "~" + std::to_string(variant)) + (has_extension ? component.substr(dot) : "");
+  size_t room = host::kMaxFileNameBytes - host::AnsiToFileName(tail).size();
+  size_t kept = 0;
+  for (; kept < stem.size(); ++kept) {
+    const size_t bytes = host::AnsiToFileName(stem.substr(kept, 1)).size();
+    if (bytes > room) break;
+    room -= bytes;
+  }
+  if (kept < stem.size()) {
+    stem.resize(kept);
     *shortened = true;
   }
+  return host::AnsiToFileName(stem + tail);
 }
 
 }  // namespace
@@ -59,24 +66,34 @@ Placement OutputTree::Place(const TreePath& within, const std::string& entry_nam
   }
   placement.renamed = safe.changed;
 
-  // Every step down holds its directory open, so nothing can redirect the
-  // path between the steps.
-  std::vector<Directory> opened;
-  const auto current = [&]() -> const Directory& { return opened.empty() ? root_ : opened.back(); };
+  // Each step down opens the next directory from the one held open, so
+  // nothing can redirect the path between the steps.
+  Directory held;
+  const Directory* current = &root_;
+  const auto step_down = [&](Directory& child) {
+    held = std::move(child);
+    current = &held;
+  };
   for (const std::string& name : within) {
     Directory child;
-    const Outcome outcome = current().OpenOrMakeChild(name, &child, &placement.error);
+    const Outcome outcome = current->OpenOrMakeChild(name, &child, &placement.error);
     if (outcome != Outcome::kDone) {
       if (outcome == Outcome::kNameTaken) placement.error = EEXIST;
       return placement;
     }
-    opened.push_back(std::move(child));
+    step_down(child);
   }
 
   for (size_t i = 0; i < safe.components.size(); ++i) {
     const bool last = i + 1 == safe.components.size();
-    for (unsigned variant = 0;; ++variant) {
-      if (variant == kMaxVariants) {
+    // An archive that repeats a name many times costs one try per entry,
+    // not one per earlier copy. Only a hash of the place is kept: another
+    // name of the same hash merely starts its tries further on.
+    const size_t repeat_key = std::hash<std::string>()(JoinTreePath(placement.path) + '/' + safe.components[i]);
+    const auto remembered = last ? next_variant_.find(repeat_key) : next_variant_.end();
+    const unsigned first_variant = remembered == next_variant_.end() ? 0 : remembered->second;
+    for (unsigned variant = first_variant;; ++variant) {
+      if (variant == first_variant + kMaxVariants) {
         placement.error = EEXIST;
         return placement;
       }
@@ -85,15 +102,16 @@ Placement OutputTree::Place(const TreePath& within, const std::string& entry_nam
       Outcome outcome;
       Directory child;
       if (last) {
-        outcome = take(current(), name, &placement.error);
+        outcome = take(*current, name, &placement.error);
       } else {
-        outcome = current().OpenOrMakeChild(name, &child, &placement.error);
+        outcome = current->OpenOrMakeChild(name, &child, &placement.error);
       }
       if (outcome == Outcome::kFailed) return placement;
       if (outcome == Outcome::kNameTaken) continue;
       placement.renamed = placement.renamed || shortened || variant > 0;
+      if (last && variant > 0) next_variant_[repeat_key] = variant + 1;
       placement.path.push_back(name);
-      if (!last) opened.push_back(std::move(child));
+      if (!last) step_down(child);
       break;
     }
   }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/host_os.h"
@@ -46,6 +47,9 @@ class OutputTree {
                   Take take);
 
   host::Directory root_;
+  // The variant to try first for a name that had to take one before, by a
+  // hash of its place.
+  std::unordered_map<size_t, unsigned> next_variant_;
 };
 
 }  // namespace kestrel::tools

@@ -4,6 +4,7 @@ messages, the text and JSON reports, what it leaves behind, the output
 directory against hostile names, and recursion into archives inside."""
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -19,9 +20,12 @@ def unpack(*args, stdin=None, env=None):
     return subprocess.run([TOOL, *args], capture_output=True, text=True, stdin=stdin, env=env)
 
 
-def unpack_json(*args):
+def unpack_json(*args, open_files=None):
     """The JSON lines, read as strict UTF-8."""
-    result = subprocess.run([TOOL, "--json", *args], capture_output=True)
+    def limit_open_files():
+        if open_files is not None:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+    result = subprocess.run([TOOL, "--json", *args], capture_output=True, preexec_fn=limit_open_files)
     lines = result.stdout.decode("utf-8").splitlines()
     return result, [json.loads(line) for line in lines]
 
@@ -168,7 +172,8 @@ class OutputDirectoryTest(unittest.TestCase):
             os.makedirs(out)
             os.makedirs(outside)
             os.symlink(outside, os.path.join(out, make_fixtures.PLANTED_LINK))
-            result, events = unpack_json("-o", out, os.path.join(FIXTURES, "hostile.tar"))
+            # Few open files: a deep name must not hold a descriptor per level.
+            result, events = unpack_json("-o", out, os.path.join(FIXTURES, "hostile.tar"), open_files=64)
             self.assertEqual(result.returncode, 0, result.stderr)
 
             self.assertEqual(sorted(os.listdir(sandbox)), ["out", "outside"])

@@ -28,6 +28,7 @@ HOSTILE_NAMES = [
     (b"ctl\x01\x1b[2J.txt", "ctl__[2J.txt", True),
     (b"n" * 300 + b".txt", "n" * 251 + ".txt", True),
     (b"long/" + b"d" * 256 + b"/x.txt", "long/" + "d" * 255 + "/x.txt", True),
+    (b"d/" * 300 + b"bottom.txt", "d/" * 300 + "bottom.txt", False),  # deeper than the test lets the tool open files
     (b"dup.txt", "dup.txt", False),
     (b"dup.txt", "dup~1.txt", True),
     (b"plain.txt/under-a-file.txt", "plain~1.txt/under-a-file.txt", True),
