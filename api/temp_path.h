@@ -4,11 +4,13 @@
 
 #include <cstddef>
 
+#include "include/kestrel.h"
+
 namespace kestrel {
 
 // What the host supplies at least (its buffer sizes are not passed in).
-constexpr size_t kHostEntryNameCapacity = 4096;
-constexpr size_t kHostTempNameCapacity = 22;
+constexpr size_t kHostEntryNameCapacity = KESTREL_ENTRY_NAME_CAPACITY;
+constexpr size_t kHostTempNameCapacity = KESTREL_TEMP_NAME_CAPACITY;
 
 // Writes "<dir>/<name>" into out. The directory is taken exactly as given: a
 // trailing separator still gets "/" behind it. Returns false, leaving out as

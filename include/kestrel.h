@@ -6,8 +6,9 @@
  * data into a fresh temporary file "<prefix><N>.tmp" in the host's temporary
  * directory and returns one RESULT_* code.
  *
- * Host buffers: the entry-name buffer must hold at least 4096 bytes, the
- * temporary-name buffer at least 22 bytes. The archive path and temporary
+ * Host buffers: the entry-name buffer must hold at least
+ * KESTREL_ENTRY_NAME_CAPACITY bytes, the temporary-name buffer at least
+ * KESTREL_TEMP_NAME_CAPACITY bytes. The archive path and temporary
  * directory strings must stay valid and unchanged until the close; the ARJ
  * family writes the name of a following volume into the archive-path buffer.
  *
@@ -15,6 +16,16 @@
  */
 #ifndef KESTREL_H
 #define KESTREL_H
+
+/* The build reads the project version from these three lines. */
+#define KESTREL_VERSION_MAJOR 1
+#define KESTREL_VERSION_MINOR 0
+#define KESTREL_VERSION_PATCH 0
+#define KESTREL_VERSION_STRING "1.0.0"
+
+/* The least the host supplies for the two buffers of every get call. */
+#define KESTREL_ENTRY_NAME_CAPACITY 4096
+#define KESTREL_TEMP_NAME_CAPACITY 22
 
 #ifdef __cplusplus
 extern "C" {

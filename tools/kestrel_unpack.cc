@@ -1,204 +1,128 @@
 // kestrel-unpack: walks one archive through the library exactly as a scanner
-// does (open, first, next until the end, close) and reports every call.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// does (open, first, next until the end, close) and reports every call;
+// optionally keeps the entries below a directory and walks archives found
+// inside.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "include/kestrel.h"
+#include "tools/family_calls.h"
 #include "tools/family_sniff.h"
+#include "tools/host_os.h"
+#include "tools/options.h"
+#include "tools/output_tree.h"
+#include "tools/progress.h"
 #include "tools/report.h"
+#include "tools/walker.h"
 
 namespace {
 
-using kestrel::tools::CallReport;
-using kestrel::tools::Reporter;
+using namespace kestrel::tools;
 
-struct FamilyCalls {
-  const char* name;
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
-};
+// Standard input is copied here, inside the temporary directory, under a name
+// no family uses for its temporary files.
+constexpr char kStandardInputCopy[] = "kestrel-unpack-stdin";
 
-const FamilyCalls kFamilies[] = {
-    {"arj", ARJ_OpenArchive, ARJ_GetFirstFile, ARJ_GetNextFile, ARJ_CloseArchive},
-    {"cab", CABMSCF_OpenArchive, CABMSCF_GetFirstFile, CABMSCF_GetNextFile, CABMSCF_CloseArchive},
-    {"rar", RAR_OpenArchive, RAR_GetFirstFile, RAR_GetNextFile, RAR_CloseArchive},
-    {"tar", TAR_OpenArchive, TAR_GetFirstFile, TAR_GetNextFile, TAR_CloseArchive},
-    {"zip", ZIP_OpenArchive, ZIP_GetFirstFile, ZIP_GetNextFile, ZIP_CloseArchive},
-};
-
-constexpr int kExitAllOk = 0;
-constexpr int kExitSomeNotOk = 1;
-constexpr int kExitUsage = 2;
-
-struct Options {
-  std::string family = "auto";
-  unsigned limit = 0xFFFFFFFFu;
-  std::string temp_dir;
-  bool keep = false;
-  bool json = false;
-  std::string archive;
-};
-
-int Usage(const char* message) {
-  if (message != nullptr) std::fprintf(stderr, "kestrel-unpack: %s\n", message);
-  std::fprintf(stderr,
-               "usage: kestrel-unpack [--family arj|cab|rar|tar|zip|auto] [--limit BYTES]\n"
-               "                      [--temp DIR] [--keep] [--json] ARCHIVE\n");
+int Fail(const std::string& subject, const std::string& message) {
+  std::fprintf(stderr, "kestrel-unpack: %s: %s\n", subject.c_str(), message.c_str());
   return kExitUsage;
 }
 
-bool ParseLimit(const char* text, unsigned* limit) {
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value > 0xFFFFFFFFull || text[0] == '-') return false;
-  *limit = static_cast<unsigned>(value);
-  return true;
-}
-
-// Returns -1 when the options are complete, else an exit status.
-int ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool has_value = i + 1 < argc;
-    if (arg == "--family" && has_value) {
-      options->family = argv[++i];
-    } else if (arg == "--limit" && has_value) {
-      if (!ParseLimit(argv[++i], &options->limit)) return Usage("--limit takes a byte count up to 4294967295");
-    } else if (arg == "--temp" && has_value) {
-      options->temp_dir = argv[++i];
-    } else if (arg == "--keep") {
-      options->keep = true;
-    } else if (arg == "--json") {
-      options->json = true;
-    } else if (arg == "-h" || arg == "--help") {
-      return Usage(nullptr);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage(("unknown or incomplete option " + arg).c_str());
-    } else if (options->archive.empty()) {
-      options->archive = arg;
-    } else {
-      return Usage("only one archive at a time");
-    }
+// What the run made for itself and removes at the end.
+struct Scratch {
+  std::string work_dir;  // the tool's own temporary directory, if it made one
+  std::string input_copy;
+  bool keep_work_dir = false;
+  ~Scratch() {
+    if (!input_copy.empty()) host::RemoveFile(input_copy);
+    if (!work_dir.empty() && !keep_work_dir) host::RemoveEmptyDirectory(work_dir);
   }
-  if (options->archive.empty()) return Usage("no archive given");
+};
+
+// Every check that can fail before the walk, each with the system's reason.
+int Prepare(const Options& options, Scratch* scratch, WalkSettings* settings, std::unique_ptr<OutputTree>* tree,
+            std::string* archive_file) {
+  if (options.archive != kStandardInput) {
+    if (const host::Error error = host::CheckReadableFile(options.archive)) {
+      return Fail(options.archive, host::ErrorText(error));
+    }
+    *archive_file = options.archive;
+  }
+  if (!options.temp_dir.empty()) {
+    if (const host::Error error = host::CheckWritableDirectory(options.temp_dir)) {
+      return Fail("--temp " + options.temp_dir, host::ErrorText(error));
+    }
+    settings->temp_dir = options.temp_dir;
+  } else {
+    if (const host::Error error = host::MakeWorkDirectory(&scratch->work_dir)) {
+      return Fail("cannot make a temporary directory", host::ErrorText(error));
+    }
+    scratch->keep_work_dir = options.mode == Mode::kKeep;
+    settings->temp_dir = scratch->work_dir;
+  }
+  if (options.mode == Mode::kOutput) {
+    host::Error error = host::MakeDirectories(options.output_dir);
+    if (error == 0) error = host::CheckWritableDirectory(options.output_dir);
+    if (error == 0) error = OutputTree::Open(options.output_dir, tree);
+    if (error != 0) return Fail("--output " + options.output_dir, host::ErrorText(error));
+  }
+  if (options.archive == kStandardInput) {
+    scratch->input_copy = settings->temp_dir + "/" + kStandardInputCopy;
+    if (const host::Error error = host::CopyStandardInputTo(scratch->input_copy)) {
+      scratch->input_copy.clear();  // not ours to remove
+      return Fail("standard input", host::ErrorText(error));
+    }
+    *archive_file = scratch->input_copy;
+  }
   return -1;
 }
 
-bool IsBuilt(const std::string& family) {
-  const std::string built = "," KESTREL_BUILT_FAMILIES ",";
-  return built.find("," + family + ",") != std::string::npos;
-}
-
-const FamilyCalls* FindFamily(const std::string& name) {
-  for (const FamilyCalls& family : kFamilies) {
-    if (name == family.name) return &family;
-  }
-  return nullptr;
-}
-
-std::string MakeWorkDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/kestrel-unpack.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) return "";
-  return buffer.data();
-}
-
-long long FileSize(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
-}
-
-// One get call, reported; its temporary file is removed unless kept.
-int ReportCall(const FamilyCalls& family, KESTREL_HANDLE handle, bool first, const Options& options,
-               Reporter& reporter) {
-  std::vector<char> entry_name(4096, '\0');
-  std::vector<char> temp_name(22, '\0');
-  CallReport call;
-  call.call = first ? "first" : "next";
-  call.code = (first ? family.first : family.next)(handle, entry_name.data(), temp_name.data());
-  entry_name.back() = '\0';
-  temp_name.back() = '\0';
-  if (call.code != RESULT_END_OF_ARCHIVE) {
-    call.entry = entry_name.data();
-    call.temp = temp_name.data();
-  }
-  const std::string temp_path = options.temp_dir + "/" + call.temp;
-  if (!call.temp.empty()) call.size = FileSize(temp_path);
-  reporter.Call(call);
-  if (!options.keep && call.size >= 0) std::remove(temp_path.c_str());
-  return call.code;
-}
-
-int Walk(const FamilyCalls& family, Options& options, Reporter& reporter) {
-  // Writable and roomy: the ARJ family writes following volume names here.
-  std::vector<char> archive_path(options.archive.size() + 4096, '\0');
-  std::memcpy(archive_path.data(), options.archive.data(), options.archive.size());
-  KESTREL_HANDLE handle = family.open(archive_path.data(), options.temp_dir.c_str(), options.limit);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "kestrel-unpack: %s: the %s family does not open it\n", options.archive.c_str(),
-                 family.name);
-    return kExitUsage;
-  }
-  reporter.Opened(family.name, options.temp_dir);
-  int code = ReportCall(family, handle, true, options, reporter);
-  // A solid RAR set opened at a later volume answers every call with
-  // RESULT_VOLUME_ORDER: nothing further can come.
-  while (code != RESULT_END_OF_ARCHIVE && code != RESULT_VOLUME_ORDER) {
-    code = ReportCall(family, handle, false, options, reporter);
-  }
-  const bool closed = family.close(handle);
-  reporter.Closed(closed);
-  return reporter.AllOk() && closed ? kExitAllOk : kExitSomeNotOk;
-}
-
-const FamilyCalls* ChooseFamily(const Options& options) {
+const FamilyCalls* ChooseFamily(const Options& options, const std::string& file, const std::string& shown) {
   std::string name = options.family;
   if (name == "auto") {
-    name = kestrel::tools::SniffFamily(options.archive);
+    name = SniffFamily(file);
     if (name.empty()) {
-      std::fprintf(stderr, "kestrel-unpack: %s: no family recognises this file\n", options.archive.c_str());
+      Fail(shown, "no family recognises this file");
       return nullptr;
     }
   }
-  const FamilyCalls* family = FindFamily(name);
-  if (family == nullptr) {
-    std::fprintf(stderr, "kestrel-unpack: unknown family '%s'\n", name.c_str());
-  } else if (!IsBuilt(name)) {
-    std::fprintf(stderr, "kestrel-unpack: %s: the %s family is not built into this library yet\n",
-                 options.archive.c_str(), name.c_str());
-    family = nullptr;
+  if (!IsBuilt(name)) {
+    Fail(shown, "the " + name + " family is not built into this library yet");
+    return nullptr;
   }
-  return family;
+  return FindFamily(name);
+}
+
+int Run(const Options& options) {
+  Scratch scratch;
+  WalkSettings settings;
+  settings.limit = options.limit;
+  settings.mode = options.mode;
+  settings.max_depth = options.recursion_depth;
+  std::unique_ptr<OutputTree> tree;
+  std::string file;
+  if (const int status = Prepare(options, &scratch, &settings, &tree, &file); status >= 0) return status;
+
+  const std::string shown = options.archive == kStandardInput ? "standard input" : options.archive;
+  const FamilyCalls* family = ChooseFamily(options, file, shown);
+  if (family == nullptr) return kExitUsage;
+
+  Progress progress(!options.json && host::IsTerminal(stderr), stderr, host::IsTerminal(stdout));
+  Reporter reporter(options.json, &progress);
+  Walker walker(settings, reporter, progress, tree.get());
+  if (!walker.WalkTop(*family, file)) {
+    return Fail(shown, std::string("the ") + family->name + " family does not open it");
+  }
+  const int status = walker.total().not_ok == 0 && walker.all_closed() ? kExitAllOk : kExitSomeNotOk;
+  reporter.Summary(walker.archives(), walker.total(), status);
+  progress.Hide();
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  const int parsed = ParseOptions(argc, argv, &options);
-  if (parsed >= 0) return parsed;
-  const FamilyCalls* family = ChooseFamily(options);
-  if (family == nullptr) return kExitUsage;
-
-  const bool own_directory = options.temp_dir.empty();
-  if (own_directory) {
-    options.temp_dir = MakeWorkDirectory();
-    if (options.temp_dir.empty()) return Usage("cannot create a temporary directory");
-  }
-  Reporter reporter(options.json);
-  const int status = Walk(*family, options, reporter);
-  if (own_directory && !options.keep) rmdir(options.temp_dir.c_str());
-  return status;
+  if (const int status = ParseOptions(argc, argv, &options); status >= 0) return status;
+  return Run(options);
 }
