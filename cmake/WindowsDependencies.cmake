@@ -74,11 +74,14 @@ target_include_directories(kestrel_dep_mspack SYSTEM INTERFACE ${kestrel_dep_msp
 target_link_libraries(kestrel_dep_mspack INTERFACE kestrel_dep_mspack_code)
 
 # The UnRAR library: the files and definitions of its Windows DLL project
-# (less the precompiled-header stub). Its sources name one Windows header
-# with capitals that the mingw-w64 headers spell in lower case; a forwarding
-# header in the build tree bridges the two.
+# (less the precompiled-header stub). Its sources name Windows headers with
+# capitals that the mingw-w64 headers spell in lower case; forwarding
+# headers in the build tree bridge the two.
 set(KESTREL_UNRAR_CASE_FIX ${CMAKE_BINARY_DIR}/unrar-header-case)
-file(WRITE ${KESTREL_UNRAR_CASE_FIX}/PowrProf.h "#include <powrprof.h>\n")
+foreach(header PowrProf Wbemidl)
+  string(TOLOWER ${header} lower)
+  file(WRITE ${KESTREL_UNRAR_CASE_FIX}/${header}.h "#include <${lower}.h>\n")
+endforeach()
 kestrel_windows_library(kestrel_dep_unrar_code unrar
   SOURCES archive.cpp arcread.cpp blake2s.cpp cmddata.cpp consio.cpp crc.cpp crypt.cpp dll.cpp
           encname.cpp errhnd.cpp extinfo.cpp extract.cpp filcreat.cpp file.cpp filefn.cpp filestr.cpp

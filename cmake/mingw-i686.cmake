@@ -5,8 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(KESTREL_MINGW_TRIPLET i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${KESTREL_MINGW_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${KESTREL_MINGW_TRIPLET}-g++)
+# The POSIX thread model: its C++ library has std::mutex, which GoogleTest
+# needs. The thread library is linked in statically like the rest.
+set(CMAKE_C_COMPILER ${KESTREL_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KESTREL_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KESTREL_MINGW_TRIPLET}-windres)
 set(CMAKE_OBJDUMP ${KESTREL_MINGW_TRIPLET}-objdump CACHE FILEPATH "")
 
