@@ -80,7 +80,7 @@ target_link_libraries(kestrel_dep_mspack INTERFACE kestrel_dep_mspack_code)
 set(KESTREL_UNRAR_CASE_FIX ${CMAKE_BINARY_DIR}/unrar-header-case)
 foreach(header PowrProf Wbemidl)
   string(TOLOWER ${header} lower)
-  file(WRITE ${KESTREL_UNRAR_CASE_FIX}/${header}.h "#include <${lower}.h>\n")
+  file(CONFIGURE OUTPUT ${KESTREL_UNRAR_CASE_FIX}/${header}.h CONTENT "#include <${lower}.h>\n")
 endforeach()
 kestrel_windows_library(kestrel_dep_unrar_code unrar
   SOURCES archive.cpp arcread.cpp blake2s.cpp cmddata.cpp consio.cpp crc.cpp crypt.cpp dll.cpp
@@ -91,7 +91,8 @@ kestrel_windows_library(kestrel_dep_unrar_code unrar
           timefn.cpp ui.cpp unicode.cpp unpack.cpp volume.cpp
   DEFINITIONS RARDLL UNRAR SILENT
   INCLUDES ${KESTREL_UNRAR_CASE_FIX}
-  LIBRARIES powrprof)
+  LIBRARIES wbemuuid ole32 oleaut32 powrprof)
+target_sources(kestrel_dep_unrar_code PRIVATE ${CMAKE_CURRENT_LIST_DIR}/windows/com_string_conversion.cc)
 add_library(kestrel_dep_unrar INTERFACE)
 target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${kestrel_dep_unrar_code_SOURCE_DIR})
 target_link_libraries(kestrel_dep_unrar INTERFACE kestrel_dep_unrar_code)
