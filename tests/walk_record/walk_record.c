@@ -10,6 +10,7 @@
  *   archive FAMILY ARCHIVE
  *   open null | open handle
  *   first|next CODE name="..." temp="..." sha256=HEX|-
+ *   gave up after N calls   (when no end is reported within a host's patience)
  *   close true|false
  * Bytes outside printable ASCII, '"' and '\' are written as \xNN. */
 #include <stdio.h>
@@ -22,7 +23,7 @@
 enum {
   kEntryNameSize = 4096, /* what a host supplies, as the contract asks */
   kTempNameSize = 22,
-  kMaxCalls = 100000, /* a host gives up on an archive that never ends */
+  kMaxCalls = 10000, /* a host gives up on an archive that never ends */
   kExitOk = 0,
   kExitUsage = 2,
   kExitNoLibrary = 3,
@@ -80,9 +81,11 @@ static void Walk(const FamilyCalls* calls, const char* family, const char* archi
   printf("open %s\n", handle == NULL ? "null" : "handle");
   if (handle != NULL) {
     int code = Get(calls->first, "first", handle, temp_dir);
-    for (int n = 1; code != RESULT_END_OF_ARCHIVE && n < kMaxCalls; ++n) {
+    int calls_made = 1;
+    for (; code != RESULT_END_OF_ARCHIVE && calls_made < kMaxCalls; ++calls_made) {
       code = Get(calls->next, "next", handle, temp_dir);
     }
+    if (code != RESULT_END_OF_ARCHIVE) printf("gave up after %d calls\n", calls_made);
     printf("close %s\n", calls->close(handle) ? "true" : "false");
   }
   fflush(stdout);
