@@ -39,12 +39,10 @@ extern "C" {
 #define KESTREL_CALL
 #endif
 
-#if defined(KESTREL_BUILDING_LIBRARY)
-#if defined(_WIN32)
-#define KESTREL_API __declspec(dllexport)
-#else
+/* The Windows library's exports are listed, with their ordinals, in its
+ * .def file alone: a dllexport here would add stdcall-decorated names. */
+#if defined(KESTREL_BUILDING_LIBRARY) && !defined(_WIN32)
 #define KESTREL_API __attribute__((visibility("default")))
-#endif
 #else
 #define KESTREL_API
 #endif

@@ -1,7 +1,9 @@
 // Character conversions between the OEM code page, the ANSI code page and
-// wide characters. The two code pages are fixed when the library is built
-// (KESTREL_OEM_CODEPAGE, KESTREL_ANSI_CODEPAGE); the library reads no
-// configuration at run time.
+// wide characters. On Windows these are the system's code pages and its own
+// conversions, which put a similar character (best fit) where the target
+// page lacks one. Elsewhere the two code pages are fixed when the library is
+// built (KESTREL_OEM_CODEPAGE, KESTREL_ANSI_CODEPAGE) and a missing
+// character becomes '?'; the library reads no configuration at run time.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +14,19 @@ int OemCodePage();
 int AnsiCodePage();
 
 // Converts a terminated OEM string to ANSI; source and destination may be the
-// same buffer. A character the ANSI code page lacks becomes '?'.
+// same buffer.
 void OemToCharA(const char* source, char* destination);
 
-// Terminated wide string to ANSI: a character the code page lacks becomes
-// '?'. Returns the bytes written including the terminator, or 0 (destination
-// left terminated if it has room) when the result does not fit capacity.
+// Terminated wide string to ANSI. Returns the bytes written including the
+// terminator, or 0 (destination left terminated if it has room) when the
+// result does not fit capacity.
 size_t WideCharToAnsi(const wchar_t* source, char* destination, size_t capacity);
 
 // Terminated ANSI string to wide characters; same return convention.
 size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity);
 
-// Process error mode: Windows shows no error boxes here, so nothing to set.
+// The process error mode (Windows' SetErrorMode); elsewhere there are no
+// error boxes to suppress, and nothing is set.
 unsigned SetErrorMode(unsigned mode);
 
 }  // namespace kestrel::platform

@@ -1,6 +1,6 @@
 // Whether a file could be opened exclusively right now, the test made
 // before a damaged output file is removed: a file still open elsewhere, or
-// one made read-only, stays on disk, as it would on Windows.
+// one made read-only, stays on disk (on POSIX systems as on Windows).
 #pragma once
 
 namespace kestrel::platform {

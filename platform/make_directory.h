@@ -5,8 +5,9 @@
 
 namespace kestrel::platform {
 
-// Whether c separates directories in this system's paths. Names inside
-// archives use both '/' and '\'; paths on this system only '/'.
+// Whether c separates directories in this system's paths: '/' and '\' on
+// Windows, only '/' on POSIX systems (where names inside archives may still
+// hold '\').
 bool IsDirectorySeparator(char c);
 
 // The last directory separator among the first length bytes of path, or

@@ -1,5 +1,5 @@
-// The process's time zone, as the runtime library sets it from the
-// environment.
+// The process's time zone: on Windows the system's, on POSIX systems as the
+// runtime library sets it from the environment.
 #pragma once
 
 namespace kestrel::platform {

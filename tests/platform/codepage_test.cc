@@ -1,6 +1,10 @@
-// Code page conversions against python3's standard codecs.
+// Code page conversions against python3's standard codecs, whose tables the
+// fixture builder writes. The POSIX stand-ins must match them exactly; the
+// Windows services must match them wherever the target page has the
+// character, and may put a similar one (best fit) where it has not.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/codepage.h"
@@ -9,53 +13,75 @@
 namespace kestrel::test {
 namespace {
 
-// What the standard mappings say: for each byte, the byte itself read in
-// the "from" code page and written in the "to" one, '?' when it has none.
+#ifdef _WIN32
+constexpr bool kSystemConversions = true;
+#else
+constexpr bool kSystemConversions = false;
+#endif
+
+constexpr char kMissing = '?';
+
+// The standard mapping from one page to another, or "" when the pages in
+// force are not among those tabled.
 std::string OracleTable(int from, int to) {
-  ScratchDir dir;
-  const std::string out = dir / "table";
-  const std::string script =
-      "import sys\n"
-      "def char(b):\n"
-      "    try: return bytes([b]).decode('cp" + std::to_string(from) + "')\n"
-      "    except UnicodeDecodeError: return chr(b)\n"
-      "def byte(c):\n"
-      "    try: return c.encode('cp" + std::to_string(to) + "')\n"
-      "    except UnicodeEncodeError: return b'?'\n"
-      "open(sys.argv[1], 'wb').write(b''.join(byte(char(b)) for b in range(256)))\n";
-  WriteFile(dir / "oracle.py", script);
-  EXPECT_EQ(Run("python3 " + Quoted(dir / "oracle.py") + " " + Quoted(out)), 0);
-  return ReadFile(out);
+  const std::string path =
+      Fixture("cp" + std::to_string(from) + "-to-cp" + std::to_string(to) + ".bin");
+  return FileExists(path) ? ReadFile(path) : "";
 }
 
 TEST(Codepage, BuiltWithTheConfiguredPages) {
+  if (kSystemConversions) GTEST_SKIP() << "Windows uses the system's code pages, not the build's";
   EXPECT_EQ(platform::OemCodePage(), KESTREL_OEM_CODEPAGE);
   EXPECT_EQ(platform::AnsiCodePage(), KESTREL_ANSI_CODEPAGE);
 }
 
 TEST(Codepage, OemToAnsiMatchesTheStandardMappingsInPlace) {
-  const std::string expected = OracleTable(KESTREL_OEM_CODEPAGE, KESTREL_ANSI_CODEPAGE);
+  const std::string expected = OracleTable(platform::OemCodePage(), platform::AnsiCodePage());
+  if (expected.empty()) GTEST_SKIP() << "no table for the code pages in force";
   ASSERT_EQ(expected.size(), 256u);
   std::string text;
   for (int b = 1; b < 256; ++b) text += static_cast<char>(b);
   platform::OemToCharA(text.c_str(), text.data());
-  EXPECT_EQ(text, expected.substr(1));
+  std::string best_fits;
+  for (int b = 1; b < 256; ++b) {
+    const char got = text[b - 1];
+    if (kSystemConversions && expected[b] == kMissing && got != kMissing) {
+      best_fits += " " + std::to_string(b) + "->" + std::to_string(static_cast<unsigned char>(got));
+      continue;
+    }
+    EXPECT_EQ(got, expected[b]) << "OEM byte " << b;
+  }
+  if (!best_fits.empty()) RecordProperty("best_fits", best_fits);
 }
 
-TEST(Codepage, WideToAnsiPutsQuestionMarksForMissingCharacters) {
+TEST(Codepage, WideToAnsiPutsQuestionMarksForCharactersWithoutAnyLikeness) {
   char out[32];
   EXPECT_EQ(platform::WideCharToAnsi(L"Gr\u00fc\u00dfe \u20ac", out, sizeof out), 8u);
-  if (KESTREL_ANSI_CODEPAGE == 1252) {
+  if (platform::AnsiCodePage() == 1252) {
     EXPECT_STREQ(out, "Gr\xfc\xdf" "e \x80");
   }
   EXPECT_EQ(platform::WideCharToAnsi(L"\u65e5\u672c.txt", out, sizeof out), 7u);
   EXPECT_STREQ(out, "??.txt");
   EXPECT_EQ(platform::WideCharToAnsi(L"too long", out, 4), 0u) << "does not fit";
-  EXPECT_STREQ(out, "too");
+  EXPECT_NE(std::memchr(out, '\0', 4), nullptr) << "left terminated";
+  if (!kSystemConversions) {
+    EXPECT_STREQ(out, "too");
+  }
+}
+
+// A letter the ANSI page lacks but resembles one it has: the stand-in gives
+// '?', Windows its best fit.
+TEST(Codepage, WideToAnsiOfALetterWithALikeness) {
+  if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "the expected bytes are those of code page 1252";
+  char out[8];
+  ASSERT_EQ(platform::WideCharToAnsi(L"\u0100", out, sizeof out), 2u);  // A with macron
+  EXPECT_STREQ(out, kSystemConversions ? "A" : "?");
 }
 
 TEST(Codepage, AnsiToWideRoundTripsEveryDefinedByte) {
-  const std::string identity = OracleTable(KESTREL_ANSI_CODEPAGE, KESTREL_ANSI_CODEPAGE);
+  const int page = platform::AnsiCodePage();
+  const std::string identity = OracleTable(page, page);
+  if (identity.empty()) GTEST_SKIP() << "no table for the ANSI code page in force";
   std::string ansi;
   for (int b = 1; b < 256; ++b) {
     if (identity[b] == static_cast<char>(b)) ansi += static_cast<char>(b);

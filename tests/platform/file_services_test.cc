@@ -1,22 +1,30 @@
-// The file services the ARJ engine asks of the platform: examining a path,
-// last-write times from DOS dates, DOS attributes, text-mode writes and the
-// exclusive-open test; creating a temporary file whose name nothing holds;
-// positioning a stream beyond 4 GiB.
+// The file services the engines ask of the platform: examining a path,
+// last-write times from DOS dates, DOS attributes, text-mode writes, the
+// exclusive-open test, creating a temporary file whose name nothing holds,
+// positioning a stream beyond 4 GiB, telling files apart and making
+// directories.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "platform/create_new_file.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
 #include "platform/file_examine.h"
+#include "platform/file_identity.h"
 #include "platform/file_seek.h"
 #include "platform/file_time.h"
+#include "platform/make_directory.h"
 #include "platform/text_write.h"
 #include "platform/time_zone.h"
 #include "tests/support/test_support.h"
@@ -38,10 +46,45 @@ uint32_t Dos(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_
   return ((year - 1980) << 25) | (month << 21) | (day << 16) | (hour << 11) | (minute << 5) | (second / 2);
 }
 
+// Puts the process in UTC for the test's lifetime where the runtime reads
+// the zone from TZ; Windows keeps the system's zone.
+class UtcZone {
+ public:
+  UtcZone() {
+#ifndef _WIN32
+    const char* old_tz = std::getenv("TZ");
+    had_tz_ = old_tz != nullptr;
+    if (had_tz_) saved_ = old_tz;
+    setenv("TZ", "UTC", 1);
+    tzset();
+#endif
+  }
+  ~UtcZone() {
+#ifndef _WIN32
+    if (had_tz_) setenv("TZ", saved_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+#endif
+  }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+#ifdef _WIN32
+  static constexpr bool kFromEnvironment = false;
+#else
+  static constexpr bool kFromEnvironment = true;
+#endif
+  static bool InForce() { return TimeZoneSecondsWest() == 0 && !TimeZoneHasDaylightSaving(); }
+
+ private:
+  bool had_tz_ = false;
+  std::string saved_;
+};
+
 TEST(ExaminePath, TellsAbsentFilesDirectoriesAndSizes) {
   ScratchDir dir;
   WriteFile(dir / "five", "12345");
   EXPECT_EQ(ExaminePath((dir / "missing").c_str()).kind, PathKind::kAbsent);
+  EXPECT_EQ(ExaminePath((dir / "missing/below").c_str()).kind, PathKind::kAbsent);
   EXPECT_EQ(ExaminePath(dir.path().c_str()).kind, PathKind::kDirectory);
   const PathInfo file = ExaminePath((dir / "five").c_str());
   EXPECT_EQ(file.kind, PathKind::kFile);
@@ -49,12 +92,11 @@ TEST(ExaminePath, TellsAbsentFilesDirectoriesAndSizes) {
 }
 
 TEST(SetLastWriteTimeFromDos, SetsLocalTimeAndLeavesInvalidDatesAlone) {
-  const char* old_tz = std::getenv("TZ");
-  const std::string saved = old_tz != nullptr ? old_tz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
-  EXPECT_EQ(TimeZoneSecondsWest(), 0);
-  EXPECT_FALSE(TimeZoneHasDaylightSaving());
+  UtcZone utc;
+  if (!UtcZone::kFromEnvironment && !UtcZone::InForce()) {
+    GTEST_SKIP() << "the expected times are for UTC, and the system's zone is another";
+  }
+  ASSERT_TRUE(UtcZone::InForce());
 
   ScratchDir dir;
   const std::string path = dir / "stamped";
@@ -71,21 +113,33 @@ TEST(SetLastWriteTimeFromDos, SetsLocalTimeAndLeavesInvalidDatesAlone) {
     EXPECT_EQ(StatOf(path).st_mtime, 1614834368);
   }
   EXPECT_TRUE(SetLastWriteTimeFromDos(path.c_str(), Dos(2020, 2, 29, 0, 0, 0)));
-
-  if (old_tz != nullptr) setenv("TZ", saved.c_str(), 1);
-  else unsetenv("TZ");
-  tzset();
 }
 
-TEST(ApplyDosAttributes, ReadOnlyTakesAwayWritePermissionAndTheRestIsDropped) {
+TEST(ApplyDosAttributes, KeepsWhatTheSystemHasAndDropsTheRest) {
   ScratchDir dir;
   const std::string path = dir / "file";
   WriteFile(path, "x");
+#ifdef _WIN32
+  // The archive bit is left out of the comparison: Wine reports it on every
+  // file whatever was set.
+  const auto kept = [&] {
+    return GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                               FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE);
+  };
+  constexpr unsigned kOtherBits = 0x10 | 0x40 | 0x80;  // directory, device, normal: never set from an archive
+  EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeHidden | kDosAttributeSystem | kOtherBits));
+  EXPECT_EQ(kept(), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM});
+  EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeReadOnly | kDosAttributeArchive));
+  EXPECT_EQ(kept(), DWORD{FILE_ATTRIBUTE_READONLY});
+  EXPECT_TRUE(ApplyDosAttributes(path.c_str(), 0));
+  EXPECT_EQ(kept(), DWORD{0});
+#else
   chmod(path.c_str(), 0664);
   EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeHidden | kDosAttributeSystem | kDosAttributeArchive));
   EXPECT_EQ(StatOf(path).st_mode & 0777, 0664u);
   EXPECT_TRUE(ApplyDosAttributes(path.c_str(), kDosAttributeReadOnly | kDosAttributeArchive));
   EXPECT_EQ(StatOf(path).st_mode & 0777, 0444u);
+#endif
 }
 
 TEST(WriteTextMode, WritesLineFeedsAsCarriageReturnAndLineFeed) {
@@ -106,13 +160,13 @@ TEST(CanOpenExclusively, OnlyAClosedWritableFileQualifies) {
   WriteFile(path, "x");
   EXPECT_TRUE(CanOpenExclusively(path.c_str()));
 
-  const int held = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
+  std::FILE* held = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(held, nullptr);
   EXPECT_FALSE(CanOpenExclusively(path.c_str()));
-  close(held);
+  std::fclose(held);
   EXPECT_TRUE(CanOpenExclusively(path.c_str()));
 
-  chmod(path.c_str(), 0444);
+  chmod(path.c_str(), S_IRUSR);
   EXPECT_FALSE(CanOpenExclusively(path.c_str()));
   EXPECT_FALSE(CanOpenExclusively((dir / "missing").c_str()));
   EXPECT_FALSE(CanOpenExclusively(dir.path().c_str()));
@@ -120,7 +174,6 @@ TEST(CanOpenExclusively, OnlyAClosedWritableFileQualifies) {
 
 TEST(CreateNewFile, MakesAFreshFileAndNeverOpensWhatHoldsTheName) {
   ScratchDir dir;
-  ScratchDir elsewhere;
   const std::string fresh = dir / "fresh";
   std::FILE* file = CreateNewFile(fresh.c_str());
   ASSERT_NE(file, nullptr);
@@ -128,20 +181,70 @@ TEST(CreateNewFile, MakesAFreshFileAndNeverOpensWhatHoldsTheName) {
   std::fclose(file);
   EXPECT_EQ(ReadFile(fresh), "data");
 
-  // A file, a directory, a link to a file elsewhere and a dangling link:
-  // each stays as it was, and nothing is written through the link.
+  MakeDirectory((dir / "subdir").c_str());
+  for (const char* taken : {"fresh", "subdir"}) {
+    EXPECT_EQ(CreateNewFile((dir / taken).c_str()), nullptr) << taken;
+  }
+  EXPECT_EQ(ReadFile(fresh), "data");
+  EXPECT_EQ(ExaminePath((dir / "subdir").c_str()).kind, PathKind::kDirectory);
+}
+
+TEST(CreateNewFile, NeverFollowsALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a symbolic link on Windows takes a privilege the tests do not have";
+#else
+  // A link to a file elsewhere and a dangling link: each stays as it was,
+  // and nothing is written through the link.
+  ScratchDir dir;
+  ScratchDir elsewhere;
   const std::string target = elsewhere / "target";
   WriteFile(target, "keep");
   ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
   ASSERT_EQ(symlink((elsewhere / "absent").c_str(), (dir / "dangling").c_str()), 0);
-  ASSERT_EQ(mkdir((dir / "subdir").c_str(), 0777), 0);
-  for (const char* taken : {"fresh", "link", "dangling", "subdir"}) {
+  for (const char* taken : {"link", "dangling"}) {
     EXPECT_EQ(CreateNewFile((dir / taken).c_str()), nullptr) << taken;
   }
-  EXPECT_EQ(ReadFile(fresh), "data");
   EXPECT_EQ(ReadFile(target), "keep");
   EXPECT_FALSE(test::FileExists(elsewhere / "absent"));
-  EXPECT_TRUE(ExaminePath((dir / "subdir").c_str()).kind == PathKind::kDirectory);
+#endif
+}
+
+TEST(GetFileIdentity, TellsTwoSpellingsOfOneFileFromTwoFiles) {
+  ScratchDir dir;
+  WriteFile(dir / "one", "1");
+  WriteFile(dir / "two", "2");
+  FileIdentity one;
+  FileIdentity again;
+  FileIdentity two;
+  ASSERT_TRUE(GetFileIdentity((dir / "one").c_str(), &one));
+  ASSERT_TRUE(GetFileIdentity((dir / "./one").c_str(), &again));
+  ASSERT_TRUE(GetFileIdentity((dir / "two").c_str(), &two));
+  EXPECT_TRUE(one == again);
+  EXPECT_FALSE(one == two);
+  EXPECT_FALSE(GetFileIdentity((dir / "missing").c_str(), &two));
+}
+
+TEST(MakeDirectory, MakesOneLevelAndPassesOverWhatExists) {
+  ScratchDir dir;
+  MakeDirectory((dir / "made").c_str());
+  MakeDirectory((dir / "made").c_str());
+  MakeDirectory((dir / "absent/below").c_str());
+  MakeDirectory("");
+  EXPECT_EQ(ExaminePath((dir / "made").c_str()).kind, PathKind::kDirectory);
+  EXPECT_EQ(ExaminePath((dir / "absent").c_str()).kind, PathKind::kAbsent);
+}
+
+TEST(MakeDirectory, SeparatorsAreThoseOfTheSystemsPaths) {
+#ifdef _WIN32
+  constexpr bool kBackslashSeparates = true;
+#else
+  constexpr bool kBackslashSeparates = false;
+#endif
+  EXPECT_TRUE(IsDirectorySeparator('/'));
+  EXPECT_EQ(IsDirectorySeparator('\\'), kBackslashSeparates);
+  const char path[] = "a\\b/c\\d";
+  EXPECT_EQ(LastDirectorySeparator(path, sizeof path - 1), kBackslashSeparates ? path + 5 : path + 3);
+  EXPECT_EQ(LastDirectorySeparator(path, 1), nullptr);
 }
 
 // A sparse file with one byte past 4 GiB: the position is never cut to 32

@@ -9,10 +9,10 @@
 namespace kestrel::test {
 
 struct FamilyExports {
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
+  KESTREL_HANDLE(KESTREL_CALL* open)(const char*, const char*, unsigned);
+  int(KESTREL_CALL* first)(KESTREL_HANDLE, char*, char*);
+  int(KESTREL_CALL* next)(KESTREL_HANDLE, char*, char*);
+  bool(KESTREL_CALL* close)(KESTREL_HANDLE);
 };
 
 extern const FamilyExports kArjExports;

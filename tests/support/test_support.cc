@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +16,34 @@
 namespace kestrel::test {
 namespace {
 
+// The status of the path itself, not of what a link points at (Windows'
+// runtime knows no links here).
+int LinkStatus(const std::string& path, struct stat* info) {
+#ifdef _WIN32
+  return stat(path.c_str(), info);
+#else
+  return lstat(path.c_str(), info);
+#endif
+}
+
+// A new directory from a pattern ending in XXXXXX, or false.
+bool MakeUniqueDirectory(std::string* pattern) {
+#ifdef _WIN32
+  static unsigned made = 0;
+  const std::string base = pattern->substr(0, pattern->size() - 6) + std::to_string(GetCurrentProcessId()) + "-";
+  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    const std::string candidate = base + std::to_string(made++);
+    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+      *pattern = candidate;
+      return true;
+    }
+  }
+  return false;
+#else
+  return mkdtemp(pattern->data()) != nullptr;
+#endif
+}
+
 void RemoveTree(const std::string& path) {
   DIR* dir = opendir(path.c_str());
   if (dir != nullptr) {
@@ -21,10 +52,13 @@ void RemoveTree(const std::string& path) {
       if (name == "." || name == "..") continue;
       const std::string child = path + "/" + name;
       struct stat info {};
-      if (lstat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      if (LinkStatus(child, &info) == 0 && S_ISDIR(info.st_mode)) {
         chmod(child.c_str(), 0700);
         RemoveTree(child);
       } else {
+#ifdef _WIN32
+        chmod(child.c_str(), S_IREAD | S_IWRITE);  // Windows removes no read-only file
+#endif
         unlink(child.c_str());
       }
     }
@@ -41,9 +75,16 @@ std::string ExistingDir(const std::string& path) {
 }  // namespace
 
 ScratchDir::ScratchDir() {
+#ifdef _WIN32
+  char system_temp[MAX_PATH + 1] = {};
+  GetTempPathA(sizeof system_temp, system_temp);
+  const char* base = system_temp;
+#else
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/kestrel-test.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (base == nullptr || *base == '\0') base = "/tmp";
+#endif
+  std::string pattern = std::string(base) + "/kestrel-test.XXXXXX";
+  if (!MakeUniqueDirectory(&pattern)) throw std::runtime_error("cannot make a scratch directory in " + pattern);
   path_ = pattern;
 }
 
@@ -56,7 +97,7 @@ std::vector<std::string> ScratchDir::Files() const {
   while (dirent* entry = readdir(dir)) {
     struct stat info {};
     const std::string name = entry->d_name;
-    if (lstat((path_ + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+    if (LinkStatus(path_ + "/" + name, &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
   }
   closedir(dir);
   std::sort(names.begin(), names.end());
@@ -84,7 +125,11 @@ bool FileExists(const std::string& path) {
 
 int Run(const std::string& command) {
   const int status = std::system(command.c_str());
+#ifdef _WIN32
+  return status;  // the command's exit code itself
+#else
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 std::string Quoted(const std::string& text) {
