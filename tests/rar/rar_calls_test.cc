@@ -50,6 +50,26 @@ TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
   }
 }
 
+// Behind an encrypted solid entry the rest is only listed; a restart
+// decodes from the first entry again.
+TEST_F(RarCalls, FirstAfterAListedRestDecodesAgain) {
+  ASSERT_NE(Open(Fixture("solid-encrypted.rar"), temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  const Step first = walker.First();
+  EXPECT_EQ(first.code, RESULT_OK);
+  for (const char* listed : {"b.txt", "c.txt", "d.txt"}) {
+    const Step step = walker.Next();
+    EXPECT_EQ(step.code, RESULT_ENCRYPTED);
+    EXPECT_EQ(step.entry, listed);
+    EXPECT_FALSE(step.has_file);
+  }
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.data, first.data);
+  EXPECT_EQ(walker.Next().code, RESULT_ENCRYPTED);
+}
+
 TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
   ScratchDir copies;
   const std::string archive = copies / "plain.rar";
