@@ -13,6 +13,9 @@ constexpr unsigned char kSignatureStart[] = {'R', 'a', 'r', '!', 0x1A, 0x07};
 constexpr size_t kSignatureStartLength = sizeof kSignatureStart;
 constexpr size_t kSignature15Length = 7;  // ... 0x00
 constexpr size_t kSignature50Length = 8;  // ... 0x01 0x00
+// Archives of RAR 1.4 and before, which only the library reads.
+constexpr unsigned char kSignature14[] = {'R', 'E', '~', '^'};
+constexpr size_t kSignature14Length = sizeof kSignature14;
 // Self-extracting archives put their program in front; the library looks
 // no further than a few MiB for the archive behind it.
 constexpr uint64_t kMaxStubSize = 4u << 20;
@@ -99,7 +102,7 @@ class VintReader {
 
 }  // namespace
 
-bool BlockChain::Open(const char* path) {
+bool BlockChain::OpenFile(const char* path) {
   Close();
   file_ = std::fopen(path, "rb");
   if (file_ == nullptr) return false;
@@ -107,7 +110,11 @@ bool BlockChain::Open(const char* path) {
   const off_t size = ftello(file_);
   if (size < 0) return false;
   file_size_ = static_cast<uint64_t>(size);
-  ended_ = !FindSignature();
+  return true;
+}
+
+bool BlockChain::Open(const char* path) {
+  ended_ = !OpenFile(path) || !FindSignature();
   return !ended_;
 }
 
@@ -142,32 +149,46 @@ bool BlockChain::Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc) {
   return true;
 }
 
-bool BlockChain::FindSignature() {
+template <typename Visit>
+bool BlockChain::SearchFront(Visit visit) {
   // Pieces overlap by a signature's length, so none is missed at a seam.
   unsigned char piece[kSearchPiece + kSignature50Length];
   const uint64_t search_end = std::min(file_size_, kMaxStubSize + kSignature50Length);
   for (uint64_t start = 0; start < search_end; start += kSearchPiece) {
     const size_t length = static_cast<size_t>(std::min<uint64_t>(sizeof piece, search_end - start));
     if (!ReadAt(start, piece, length)) return false;
-    for (size_t i = 0; i + kSignature50Length <= length; ++i) {
-      if (std::memcmp(piece + i, kSignatureStart, kSignatureStartLength) != 0) continue;
-      const unsigned char version = piece[i + kSignatureStartLength];
-      if (version == 0x00) {
-        unsigned char head[kBlockHead15];
-        position_ = start + i + kSignature15Length;
-        // A signature inside a program stub is not followed by a main header.
-        if (ReadAt(position_, head, sizeof head) && head[2] == kBlockMain15) {
-          layout_ = Layout::kRar15;
-          return true;
-        }
-      } else if (version == 0x01 && piece[i + kSignatureStartLength + 1] == 0x00) {
-        position_ = start + i + kSignature50Length;
-        layout_ = Layout::kRar50;
-        return true;
-      }
+    for (size_t i = 0; i < length; ++i) {
+      if (visit(start + i, piece + i, length - i)) return true;
     }
   }
   return false;
+}
+
+bool BlockChain::FindSignature() {
+  return SearchFront([this](uint64_t offset, const unsigned char* at, size_t available) {
+    if (available < kSignature50Length || std::memcmp(at, kSignatureStart, kSignatureStartLength) != 0) return false;
+    const unsigned char version = at[kSignatureStartLength];
+    if (version == 0x00) {
+      unsigned char head[kBlockHead15];
+      position_ = offset + kSignature15Length;
+      layout_ = Layout::kRar15;
+      // A signature inside a program stub is not followed by a main header.
+      return ReadAt(position_, head, sizeof head) && head[2] == kBlockMain15;
+    }
+    position_ = offset + kSignature50Length;
+    layout_ = Layout::kRar50;
+    return version == 0x01 && at[kSignatureStartLength + 1] == 0x00;
+  });
+}
+
+bool BlockChain::MayHoldArchive(const char* path) {
+  BlockChain chain;
+  if (!chain.OpenFile(path)) return true;
+  return chain.SearchFront([](uint64_t, const unsigned char* at, size_t available) {
+    const bool rar = available >= kSignatureStartLength && std::memcmp(at, kSignatureStart, kSignatureStartLength) == 0;
+    const bool rar14 = available >= kSignature14Length && std::memcmp(at, kSignature14, kSignature14Length) == 0;
+    return rar || rar14;
+  });
 }
 
 bool BlockChain::NextFile(FileBlock* block) {

@@ -33,6 +33,11 @@ class BlockChain {
   bool Open(const char* path);
   void Close();
 
+  // False only when the file can be read and holds no signature of any RAR
+  // format where the library looks for one: the library would not open it
+  // either, and need not be asked.
+  static bool MayHoldArchive(const char* path);
+
   // The next file header of the chain. False at the end of the chain, and
   // where it cannot be read further: a block cut short, sizes that do not
   // move forward, headers that are encrypted.
@@ -49,6 +54,12 @@ class BlockChain {
   bool ReadBlock50(FileBlock* block, bool* is_file);
   // Whether the header of the file block at position_ passes its check.
   bool HeaderIntact15(const unsigned char* head, unsigned flags, size_t size, bool* intact);
+  bool OpenFile(const char* path);
+  // Calls visit(offset, bytes there, bytes available) for each offset of
+  // the file's front, where a program stub may stand before the archive,
+  // until it returns true.
+  template <typename Visit>
+  bool SearchFront(Visit visit);
   bool FindSignature();
   // Whether size bytes from offset reach past the end of the volume.
   bool PastEnd(uint64_t offset, uint64_t size) const;
