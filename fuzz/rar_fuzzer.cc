@@ -4,10 +4,10 @@
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -24,18 +24,22 @@ size_t SecondMarker(const uint8_t* data, size_t size) {
   return found == nullptr ? size : static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
 }
 
-// Where the time of a RAR input went: the library allocates a 4 MiB decode
-// buffer with new[] and zero-fills it for every RAR 5.0 archive it decodes.
-// The address sanitizer serves every block over 128 KiB from a fresh
-// mapping and unmaps it on release, so each input paid a page fault for
-// every page of it. Large arrays are therefore kept on a shelf when freed
+// Where the time of a RAR input went: the library allocates with new a
+// 4 MiB decode buffer, which it zero-fills, for every RAR 5.0 archive it
+// decodes, and objects of over 128 KiB for every archive it opens. The
+// address sanitizer serves every block over 128 KiB from a fresh mapping
+// and unmaps it on release, so each input paid a page fault for every page
+// of them. Large blocks from new are therefore kept on a shelf when freed
 // and handed out again for the same size, poisoned while they wait, so
 // that a stray access to one still stops the run.
-class LargeArrayShelf {
+constexpr size_t kLargeBlock = 128u << 10;
+
+// Constant-initialized with a trivial destructor: new and delete may run
+// before and after any other object's lifetime.
+class LargeBlockShelf {
  public:
   void* Take(size_t size) {
-    if (size < kLargeBlock) return nullptr;
-    std::lock_guard<std::mutex> hold(lock_);
+    Hold hold(busy_);
     for (Slot& slot : slots_) {
       if (slot.block == nullptr || slot.size != size) continue;
       void* block = slot.block;
@@ -45,10 +49,8 @@ class LargeArrayShelf {
     }
     return nullptr;
   }
-  bool Keep(void* block) {
-    const size_t size = __sanitizer_get_allocated_size(block);
-    if (size < kLargeBlock) return false;
-    std::lock_guard<std::mutex> hold(lock_);
+  bool Keep(void* block, size_t size) {
+    Hold hold(busy_);
     for (Slot& slot : slots_) {
       if (slot.block != nullptr) continue;
       ASAN_POISON_MEMORY_REGION(block, size);
@@ -59,40 +61,61 @@ class LargeArrayShelf {
   }
 
  private:
-  static constexpr size_t kLargeBlock = 128u << 10;
-  struct Slot {
-    void* block = nullptr;
-    size_t size = 0;
+  class Hold {
+   public:
+    explicit Hold(std::atomic_flag& busy) : busy_(busy) {
+      while (busy_.test_and_set(std::memory_order_acquire)) {
+      }
+    }
+    ~Hold() { busy_.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag& busy_;
   };
-  std::mutex lock_;
-  Slot slots_[8];
+  struct Slot {
+    void* block;
+    size_t size;
+  };
+  std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+  Slot slots_[8] = {};
 };
 
-LargeArrayShelf& Shelf() {
-  static LargeArrayShelf* const shelf = new LargeArrayShelf;  // lives as long as any array
-  return *shelf;
-}
+LargeBlockShelf shelf;
 
-void* NewArray(size_t size) {
-  if (void* block = Shelf().Take(size)) return block;
+void* NewBlock(size_t size) {
+  if (size >= kLargeBlock) {
+    if (void* block = shelf.Take(size)) return block;
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 
-void DeleteArray(void* block) {
-  if (block != nullptr && !Shelf().Keep(block)) std::free(block);
+void* NewBlockOrThrow(size_t size) {
+  void* block = NewBlock(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void DeleteBlock(void* block) {
+  if (block == nullptr) return;
+  const size_t size = __sanitizer_get_allocated_size(block);
+  if (size >= kLargeBlock && shelf.Keep(block, size)) return;
+  std::free(block);
 }
 
 }  // namespace
 
-void* operator new[](size_t size) {
-  void* block = NewArray(size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewArray(size); }
-void operator delete[](void* block) noexcept { DeleteArray(block); }
-void operator delete[](void* block, size_t) noexcept { DeleteArray(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteArray(block); }
+// Every form of new and delete but the aligned ones, which keep the
+// sanitizer's own, so that each pair allocates and frees alike.
+void* operator new(size_t size) { return NewBlockOrThrow(size); }
+void* operator new[](size_t size) { return NewBlockOrThrow(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return NewBlock(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return NewBlock(size); }
+void operator delete(void* block) noexcept { DeleteBlock(block); }
+void operator delete[](void* block) noexcept { DeleteBlock(block); }
+void operator delete(void* block, size_t) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, size_t) noexcept { DeleteBlock(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { DeleteBlock(block); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const kestrel::fuzz::FamilyCalls kRar = {RAR_OpenArchive, RAR_GetFirstFile, RAR_GetNextFile,
