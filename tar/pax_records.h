@@ -4,32 +4,38 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tar/sparse_map.h"
 
 namespace kestrel::tar {
 
-struct PaxRecord {
-  std::string keyword;
-  std::string value;
-};
-
-// The records up to the first malformed one (a length that is no decimal
-// number, is too short or runs past the data, a record not ended by a line
-// feed, a record without '=' or with an empty keyword); that one and every
-// record behind it are dropped, as the standard tools drop them.
-std::vector<PaxRecord> ParsePaxRecords(const char* data, size_t size);
+// Calls visit with each record's keyword and value, up to the first
+// malformed record (a length that is no decimal number, is too short or
+// runs past the data, a record not ended by a line feed, a record without
+// '=' or with an empty keyword); that one and every record behind it are
+// dropped, as the standard tools drop them.
+void ForEachPaxRecord(const char* data, size_t size,
+                      const std::function<void(std::string_view keyword, std::string_view value)>& visit);
 
 // What GNU tar records of a sparse file: its form (major, minor), real
 // name and size, and its map, as one list (0.1) or in offset and numbytes
 // records one behind the other (0.0).
 struct PaxSparseValues {
   std::optional<std::string> major, minor, name, realsize, size, numblocks, map;
-  std::vector<PaxRecord> regions;
+  // The 0.0 form's regions; a region still waiting for its length has a
+  // length of -1.
+  std::vector<SparseChunk> regions;
+  // A region record that is no number, a length before its offset, or more
+  // regions than a map may have.
+  bool regionsMalformed = false;
 
   bool Present() const {
-    return major || minor || realsize || size || numblocks || map || !regions.empty();
+    return major || minor || realsize || size || numblocks || map || !regions.empty() || regionsMalformed;
   }
 };
 
@@ -42,8 +48,10 @@ struct PaxValues {
   // Only a file's own extended header describes a sparse file.
   PaxSparseValues sparse;
 
-  // Later records win over earlier ones, record by record.
-  void Take(const std::vector<PaxRecord>& records, bool global);
+  // The records of one extended header: later ones win over earlier ones,
+  // and over what earlier headers said, keyword by keyword (the regions of
+  // a sparse map as a whole).
+  void Take(const char* data, size_t length, bool global);
 };
 
 // The value that applies to an entry: its own header's if given, else the

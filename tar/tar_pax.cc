@@ -29,7 +29,7 @@ void CArchiveReader::ReadPaxHeader(const CEntryStatus& header, bool global) {
   PushBack(data.data(), got > 0 ? static_cast<size_t>(got) : 0);
   // Cut short: the entry's delivery reports the damage.
   if (got != wanted) return;
-  (global ? global_pax_ : pending_pax_).Take(ParsePaxRecords(data.data(), data.size()), global);
+  (global ? global_pax_ : pending_pax_).Take(data.data(), data.size(), global);
 }
 
 void CArchiveReader::ApplyPax(CEntryStatus& entry) {

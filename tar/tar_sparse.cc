@@ -25,21 +25,6 @@ bool ParseDecimalValue(const std::string& text, int64_t* value) {
   return ParseDecimal(text.data(), text.size(), value);
 }
 
-// The 0.0 form: offset and numbytes records alternate, offset first.
-bool RegionsFromRecords(const std::vector<PaxRecord>& records, std::vector<SparseChunk>* chunks) {
-  if (records.size() % 2 != 0 || records.size() / 2 > kMaxSparseChunks) return false;
-  for (size_t i = 0; i < records.size(); i += 2) {
-    SparseChunk chunk{};
-    if (records[i].keyword != "offset" || records[i + 1].keyword != "numbytes" ||
-        !ParseDecimalValue(records[i].value, &chunk.offset) ||
-        !ParseDecimalValue(records[i + 1].value, &chunk.length)) {
-      return false;
-    }
-    chunks->push_back(chunk);
-  }
-  return true;
-}
-
 }  // namespace
 
 void CArchiveReader::MakeSparse(CEntryStatus& entry, std::vector<SparseChunk> chunks, int64_t real_size,
@@ -91,7 +76,13 @@ void CArchiveReader::ApplyPaxSparse(const PaxSparseValues& sparse, CEntryStatus&
   }
   std::vector<SparseChunk> chunks;
   int64_t count = 0;
-  const bool listed = sparse.map ? ParseSparseMapList(*sparse.map, &chunks) : RegionsFromRecords(sparse.regions, &chunks);
+  bool listed = true;
+  if (sparse.map) {
+    listed = ParseSparseMapList(*sparse.map, &chunks);
+  } else {
+    chunks = sparse.regions;
+    listed = !sparse.regionsMalformed && (chunks.empty() || chunks.back().length >= 0);
+  }
   if (!listed || !sparse.size || !ParseDecimalValue(*sparse.size, &real_size) ||
       (sparse.numblocks &&
        (!ParseDecimalValue(*sparse.numblocks, &count) || count != static_cast<int64_t>(chunks.size())))) {
