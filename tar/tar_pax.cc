@@ -44,8 +44,9 @@ void CArchiveReader::ApplyPax(CEntryStatus& entry) {
     if (!ParseDecimal(size->data(), size->size(), &value) || value >= kMaxTarEntrySize) {
       RejectHeader("bad size in extended header", TARERR_HEADER_CHECK);
     }
-    // A hard link's data is its target's, whatever the records say.
-    if (entry.typeflag != kTypeHardLink) entry.size = value;
+    // A hard link's data is its target's, whatever the records say; an old
+    // sparse header's own map has set the sizes.
+    if (entry.typeflag != kTypeHardLink && !entry.sparse) entry.size = value;
   }
   if (own.sparse.Present() && !entry.sparse) ApplyPaxSparse(own.sparse, entry);
   if (own.sparse.name && !own.sparse.name->empty()) entry.name = TextBeforeZero(*own.sparse.name);
