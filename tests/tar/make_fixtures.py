@@ -5,7 +5,12 @@ and posix formats, sparse files in every GNU form, base-256 numbers), cpio
 behind gzip, bzip2 and compress; lone compressed files; RPM packages built
 by rpmbuild; and small byte-exact builders for what no tool makes (BSD ar
 names, big-endian binary cpio) and for damage. The same folder seeds the TAR fuzzers; the source trees are made
-in a temporary folder."""
+in a temporary folder.
+
+Archives behind xz, lzma and zstd also get their reference extraction by the
+standard tools, made here into the sibling folder <folder>-reference/<archive>
+(a lone member into <archive>/member), so that the tests compare against it
+without running any tool."""
 import bz2
 import gzip
 import os
@@ -86,6 +91,102 @@ def compressed_copies(out, name):
         subprocess.run(["compress", "-c", path], stdout=f, check=True)
 
 
+# The newer packed kinds: suffix, compressor command, decompressor command.
+NEWER_KINDS = (
+    (".xz", ["xz", "-6", "-c"], ["xz", "-dc"]),
+    (".lzma", ["xz", "--format=lzma", "-6", "-c"], ["xz", "--format=lzma", "-dc"]),
+    (".zst", ["zstd", "-19", "-q", "-c"], ["zstd", "-dcq"]),
+)
+
+
+def pipe(command, data):
+    return subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
+
+
+def newer_copies(out, name):
+    """name.xz, name.lzma and name.zst beside the archive."""
+    data = open(os.path.join(out, name), "rb").read()
+    for suffix, compressor, _ in NEWER_KINDS:
+        write(os.path.join(out, name + suffix), pipe(compressor, data))
+
+
+def reference_folder(out, archive):
+    folder = os.path.join(out + "-reference", archive)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
+def reference_extractions(out):
+    """What the standard tools extract from every archive of the newer
+    kinds: decompressed by xz or zstd, unpacked by tar, cpio or ar; RPM
+    packages through rpm2cpio."""
+    for name in sorted(os.listdir(out)):
+        path = os.path.join(out, name)
+        kind = next((k for k in NEWER_KINDS if name.endswith(k[0])), None)
+        if name.endswith(".rpm") and name != "sample-gzip.rpm":
+            payload = subprocess.run(["rpm2cpio", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if payload.returncode == 0:
+                subprocess.run(["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=reference_folder(out, name),
+                               check=True)
+            continue
+        if kind is None:
+            continue
+        result = subprocess.run(kind[2] + [path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if result.returncode != 0:
+            continue  # damaged on purpose: no reference
+        inner = name[:-len(kind[0])]
+        folder = reference_folder(out, name)
+        if inner.endswith(".tar"):
+            subprocess.run(["tar", "-xf", "-"], input=result.stdout, cwd=folder, check=True)
+        elif inner.endswith(".cpio"):
+            subprocess.run(["cpio", "-idm", "--quiet"], input=result.stdout, cwd=folder, check=True)
+        elif inner.endswith(".a"):
+            write(os.path.join(folder, "x.a"), result.stdout)
+            run("ar", "x", "x.a", cwd=folder)
+            os.remove(os.path.join(folder, "x.a"))
+        else:
+            write(os.path.join(folder, "member"), result.stdout)
+
+
+def zstd_frame_with_window(window_log, data=b"A"):
+    """One zstd frame of one raw block, whose header asks for a window of
+    2^window_log bytes."""
+    descriptor = (window_log - 10) << 3
+    block_header = struct.pack("<I", 1 | len(data) << 3)[:3]  # last block, raw
+    return b"\x28\xb5\x2f\xfd\x00" + bytes([descriptor]) + block_header + data
+
+
+def newer_lone_fixtures(out, src):
+    text = words(4000, 21)  # the same 30499 bytes as notes.txt.gz
+    for suffix, compressor, _ in NEWER_KINDS:
+        packed = pipe(compressor, text)
+        write(os.path.join(out, "notes.txt" + suffix), packed)
+        write(os.path.join(out, "cut-notes" + suffix), packed[:len(packed) * 2 // 3])
+        damaged = bytearray(packed)
+        for i in range(len(packed) // 2, len(packed) // 2 + 8):
+            damaged[i] ^= 0x55
+        write(os.path.join(out, "damaged-notes" + suffix), bytes(damaged))
+        tar = open(os.path.join(out, "gnu.tar" + suffix), "rb").read()
+        write(os.path.join(out, "truncated.tar" + suffix), tar[:len(tar) * 2 // 3])
+    # Several streams and frames back to back, with the zero padding xz
+    # allows between streams, and a skippable zstd frame.
+    write(os.path.join(out, "two-streams.xz"), pipe(["xz", "-c"], text) + b"\0" * 8 + pipe(["xz", "-c"], b"second\n"))
+    write(os.path.join(out, "two-frames.zst"),
+          pipe(["zstd", "-q", "-c"], text) + b"\x5a\x2a\x4d\x18" + struct.pack("<I", 5) + b"skips" +
+          pipe(["zstd", "-q", "-c"], b"second\n"))
+    # 1 MiB of zeros in a few hundred bytes: no header states its size.
+    write(os.path.join(out, "zeros.xz"), pipe(["xz", "-c"], b"\0" * (1024 * 1024)))
+    write(os.path.join(out, "zeros.zst"), pipe(["zstd", "-q", "-c"], b"\0" * (1024 * 1024)))
+    # Windows at and above the 2^27-byte ceiling.
+    write(os.path.join(out, "window-27.zst"), zstd_frame_with_window(27))
+    write(os.path.join(out, "window-28.zst"), zstd_frame_with_window(28))
+    # A tar behind a zstd frame whose window is above the ceiling: found
+    # by its signature, refused when read.
+    write(os.path.join(out, "window-28.tar.zst"),
+          zstd_frame_with_window(28, tar_header(b"one.txt", b"00000000005\0") + pad(b"first")))
+
+
 def tar_fixtures(out, src):
     text = words(6000, 1)
     binary = noise(70000, 2)
@@ -98,6 +199,7 @@ def tar_fixtures(out, src):
     make_tar(out, "ustar.tar", src, "ustar", members)
     for archive in ("gnu.tar", "pax.tar", "ustar.tar"):
         compressed_copies(out, archive)
+    newer_copies(out, "gnu.tar")
 
     # A directory and one file: the simplest walk.
     make_tree(src, {"d/": b"", "d/f": b"four"})
@@ -394,6 +496,7 @@ def cpio_fixtures(out, src):
             subprocess.run(["cpio", "-o", "--quiet", "-H", fmt], cwd=root, input=listing.encode(),
                            stdout=f, check=True)
         compressed_copies(out, "%s.cpio" % fmt)
+    newer_copies(out, "newc.cpio")
     write(os.path.join(out, "bin-big-endian.cpio"), swap_binary_cpio(open(os.path.join(out, "bin.cpio"), "rb").read()))
 
 
@@ -460,6 +563,7 @@ def ar_fixtures(out, src):
     objects.append("odd.txt")
     run("ar", "rcs", os.path.join(out, "gnu.a"), *objects, cwd=root)
     compressed_copies(out, "gnu.a")
+    newer_copies(out, "gnu.a")
 
 
 def ar_header(name, size):
@@ -607,17 +711,36 @@ def rpm_fixtures(out, src):
     top = os.path.join(src, "rpmbuild")
     recipe = os.path.join(top, "sample-package.txt")
     write(recipe, RPM_RECIPE.encode())
-    for payload, name in (("w9.gzdio", "sample-gzip.rpm"), ("w2.xzdio", "sample-xz.rpm")):
+    for payload, name in (("w9.gzdio", "sample-gzip.rpm"), ("w6.xzdio", "sample-xz.rpm"),
+                          ("w19.zstdio", "sample-zstd.rpm"), ("w9.bzdio", "sample-bzip2.rpm"),
+                          ("w6.lzdio", "sample-lzma.rpm")):
         shutil.rmtree(os.path.join(top, "RPMS"), ignore_errors=True)
         run("rpmbuild", "-bb", "--quiet", "--define", "_topdir " + top, "--define", "_binary_payload " + payload,
             "--define", "_build_id_links none", recipe)
         built = [os.path.join(d, f) for d, _, fs in os.walk(os.path.join(top, "RPMS")) for f in fs]
         shutil.copy(built[0], os.path.join(out, name))
+    # A payload of no kind we read: its first bytes overwritten.
+    package = bytearray(open(os.path.join(out, "sample-gzip.rpm"), "rb").read())
+    offset = rpm_payload_offset(package)
+    package[offset:offset + 4] = b"PAYL"
+    write(os.path.join(out, "unknown-payload.rpm"), bytes(package))
+
+
+def rpm_payload_offset(package):
+    """Behind the 96-byte lead, the signature header (padded to 8 bytes) and
+    the main header."""
+    def header_end(start):
+        index_count, data_length = struct.unpack(">II", package[start + 8:start + 16])
+        return start + 16 + index_count * 16 + data_length
+    signature_end = header_end(96)
+    signature_end += -signature_end % 8
+    return header_end(signature_end)
 
 
 def main(out):
-    if os.path.isdir(out):
-        shutil.rmtree(out)
+    for folder in (out, out + "-reference"):
+        if os.path.isdir(folder):
+            shutil.rmtree(folder)
     os.makedirs(out)
     with tempfile.TemporaryDirectory() as src:
         make_all(out, src)
@@ -635,7 +758,9 @@ def make_all(out, src):
     bsd_ars(out)
     damaged_ars(out)
     lone_fixtures(out, src, tar_data)
+    newer_lone_fixtures(out, src)
     rpm_fixtures(out, src)
+    reference_extractions(out)
 
 
 if __name__ == "__main__":

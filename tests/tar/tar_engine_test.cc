@@ -37,9 +37,18 @@ TEST(DetectKind, NamesContainerAndCompression) {
       {"notes.txt.bz2", KIND_BZIP2},  {"newc.cpio", KIND_CPIO},          {"crc.cpio.gz", KIND_CPIO_GZIP},
       {"newc.cpio.Z", KIND_CPIO_COMPRESS}, {"newc.cpio.bz2", KIND_CPIO_BZIP2}, {"gnu.a", KIND_AR},
       {"gnu.a.gz", KIND_AR_GZIP},     {"gnu.a.Z", KIND_AR_COMPRESS},     {"gnu.a.bz2", KIND_AR_BZIP2},
-      {"plain-text.txt", KIND_RAW},   {"sample-gzip.rpm", KIND_CPIO_GZIP}, {"sample-xz.rpm", -1},
+      {"plain-text.txt", KIND_RAW},   {"sample-gzip.rpm", KIND_CPIO_GZIP}, {"unknown-payload.rpm", -1},
       {"truncated-header.tar", KIND_TAR},   {"odc.cpio", KIND_CPIO},          {"bin.cpio.bz2", KIND_CPIO_BZIP2},
       {"bin-big-endian.cpio", KIND_CPIO}, {"bsd.a", KIND_AR},               {"sparse-gnu.tar.Z", KIND_TAR_COMPRESS},
+      {"gnu.tar.xz", KIND_TAR_XZ},    {"gnu.tar.lzma", KIND_TAR_LZMA},   {"gnu.tar.zst", KIND_TAR_ZSTD},
+      {"notes.txt.xz", KIND_XZ},      {"notes.txt.lzma", KIND_LZMA},     {"notes.txt.zst", KIND_ZSTD},
+      {"newc.cpio.xz", KIND_CPIO_XZ}, {"newc.cpio.lzma", KIND_CPIO_LZMA}, {"newc.cpio.zst", KIND_CPIO_ZSTD},
+      {"gnu.a.xz", KIND_AR_XZ},       {"gnu.a.lzma", KIND_AR_LZMA},      {"gnu.a.zst", KIND_AR_ZSTD},
+      // An RPM package's payload kind comes from the payload's own bytes.
+      {"sample-xz.rpm", KIND_CPIO_XZ}, {"sample-zstd.rpm", KIND_CPIO_ZSTD}, {"sample-bzip2.rpm", KIND_CPIO_BZIP2},
+      {"sample-lzma.rpm", KIND_CPIO_LZMA},
+      // A stream whose first read fails is taken for a lone member.
+      {"window-28.tar.zst", KIND_ZSTD},
   };
   for (const auto& c : cases) EXPECT_EQ(DetectKind(Fixture(c.fixture).c_str()), c.kind) << c.fixture;
   EXPECT_EQ(DetectKind("/nonexistent/archive.tar"), -1);
@@ -347,7 +356,7 @@ TEST(GzipStream, MemberNameTimeAndSize) {
     EXPECT_EQ(stream->MemberSize(), c.size) << c.fixture;
   }
   EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", KIND_GZIP), nullptr) << "no gzip magic";
-  EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", 8), nullptr) << "no such kind";
+  EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", 11), nullptr) << "no such kind";
 }
 
 TEST(ArchiveReader, EntriesAsTheHeadersGiveThem) {

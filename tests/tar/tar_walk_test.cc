@@ -1,6 +1,6 @@
-// Whole walks over archives made by tar, cpio, ar, gzip, bzip2, compress
-// and rpmbuild: result codes, names, and every extracted file against the
-// tools' own extraction.
+// Whole walks over archives made by tar, cpio, ar, gzip, bzip2, compress,
+// xz, zstd and rpmbuild: result codes, names, and every extracted file
+// against the tools' own extraction.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -30,6 +30,9 @@ const char* const kRpmTool = "cd {d} && rpm2cpio {a} | cpio -idm --quiet";
 const char* const kGunzip = "gzip -dc {a} > {d}/member";
 const char* const kBunzip2 = "bzip2 -dc {a} > {d}/member";
 const char* const kUncompress = "compress -dc < {a} > {d}/member";
+// The tools' extraction made by the fixture builder beside the fixtures
+// (<fixtures>-reference/<archive>, a lone member as "member").
+const char* const kReference = "the fixture builder's reference extraction";
 
 struct WalkCase {
   std::string archive;
@@ -105,7 +108,13 @@ TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
   ScratchDir expected;
-  if (c.tool != nullptr) {
+  std::string expected_dir = expected.path();
+  bool lone = c.tool != nullptr && std::string(c.tool).find("/member") != std::string::npos;
+  if (c.tool == kReference) {
+    expected_dir = FixtureDir() + "-reference/" + c.archive;
+    ASSERT_TRUE(FileExists(expected_dir)) << "no reference extraction in " << expected_dir;
+    lone = FileExists(expected_dir + "/member");
+  } else if (c.tool != nullptr) {
     const std::string source = Fixture(c.tool_archive != nullptr ? std::string(c.tool_archive) : c.archive);
     test::Run(Replace(Replace(c.tool, "{a}", Quoted(source)), "{d}", Quoted(expected.path())));
   }
@@ -119,8 +128,7 @@ TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
       EXPECT_FALSE(step.has_file) << "step " << i << " kept its file";
     }
     if (step.code != RESULT_OK || c.tool == nullptr || c.not_compared.count(step.entry) != 0) continue;
-    const bool lone = std::string(c.tool).find("/member") != std::string::npos;
-    const std::string tool_file = lone ? expected / "member" : ToolPath(expected.path(), step.entry);
+    const std::string tool_file = lone ? expected_dir + "/member" : ToolPath(expected_dir, step.entry);
     ASSERT_TRUE(FileExists(tool_file)) << step.entry;
     EXPECT_TRUE(step.data == ReadFile(tool_file)) << step.entry << ": " << step.data.size() << " bytes";
   }
@@ -135,6 +143,9 @@ std::vector<WalkCase> ContainerCases() {
                               "gnu-b12.tar.Z", "gnu-b13.tar.Z", "gnu-b14.tar.Z", "gnu-b15.tar.Z", "gnu-b16.tar.Z",
                               "ref-b9.tar.Z", "ref-no-block-mode.tar.Z", "ref-clear.tar.Z"}) {
     cases.push_back({archive, Oks(8), GnuEntries(), kTarTool, "gnu.tar", kNoLimit, hard_link});
+  }
+  for (const char* archive : {"gnu.tar.xz", "gnu.tar.lzma", "gnu.tar.zst"}) {
+    cases.push_back({archive, Oks(8), GnuEntries(), kReference, nullptr, kNoLimit, hard_link});
   }
   for (const char* archive : {"ustar.tar", "ustar.tar.gz", "ustar.tar.bz2", "ustar.tar.Z"}) {
     cases.push_back({archive, Oks(7), kUstarEntries, kTarTool, "ustar.tar", kNoLimit, hard_link});
@@ -177,6 +188,9 @@ std::vector<WalkCase> ContainerCases() {
       cases.push_back({base + suffixes[i], Oks(4), kCpioEntries, tools[i]});
     }
   }
+  for (const char* archive : {"newc.cpio.xz", "newc.cpio.lzma", "newc.cpio.zst"}) {
+    cases.push_back({archive, Oks(4), kCpioEntries, kReference});
+  }
   cases.push_back({"bin-big-endian.cpio", Oks(4), kCpioEntries, kCpioTool});
   cases.push_back({"gnu.a", Oks(5), kArEntries, kArTool, nullptr, kNoLimit, {"root0"}});
   // BSD names: the stored name is the name, not data.
@@ -187,6 +201,9 @@ std::vector<WalkCase> ContainerCases() {
   cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kArGzipTool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kArBzip2Tool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kArCompressTool, nullptr, kNoLimit, {"root0"}});
+  for (const char* archive : {"gnu.a.xz", "gnu.a.lzma", "gnu.a.zst"}) {
+    cases.push_back({archive, Oks(5), kArEntries, kReference, nullptr, kNoLimit, {"root0"}});
+  }
   // Refused entries are skipped in every stream.
   const std::vector<int> limited = {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK,
                                     RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE};
@@ -194,7 +211,16 @@ std::vector<WalkCase> ContainerCases() {
     cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kTarTool, "gnu.tar",
                      1000});
   }
-  cases.push_back({"sample-gzip.rpm", Oks(2), {"./opt/kestrel/one.txt", "./opt/kestrel/sub/two.bin"}, kRpmTool});
+  for (const char* archive : {"gnu.tar.xz", "gnu.tar.lzma", "gnu.tar.zst"}) {
+    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kReference, nullptr,
+                     1000});
+  }
+  const std::vector<std::string> rpm_entries = {"./opt/kestrel/one.txt", "./opt/kestrel/sub/two.bin"};
+  cases.push_back({"sample-gzip.rpm", Oks(2), rpm_entries, kRpmTool});
+  // Payloads in every kind the packaging tools write, found by their bytes.
+  for (const char* archive : {"sample-xz.rpm", "sample-zstd.rpm", "sample-bzip2.rpm", "sample-lzma.rpm"}) {
+    cases.push_back({archive, Oks(2), rpm_entries, kReference});
+  }
   return cases;
 }
 
@@ -214,6 +240,34 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kBunzip2},
         WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress},
         WalkCase{"header-only.Z", Oks(1), {"header-only"}, kUncompress},
+        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kReference},
+        WalkCase{"notes.txt.lzma", Oks(1), {"notes.txt"}, kReference},
+        WalkCase{"notes.txt.zst", Oks(1), {"notes.txt"}, kReference},
+        // Streams back to back (xz with zero padding between them; zstd
+        // with a skippable frame) come out whole.
+        WalkCase{"two-streams.xz", Oks(1), {"two-streams"}, kReference},
+        WalkCase{"two-frames.zst", Oks(1), {"two-frames"}, kReference},
+        WalkCase{"window-27.zst", Oks(1), {"window-27"}, kReference},
+        // A window above the 2^27-byte ceiling is damage, not an allocation,
+        // alone or around a tar.
+        WalkCase{"window-28.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"window-28"}},
+        WalkCase{"window-28.tar.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"window-28.tar"}},
+        // A stream cut short or damaged fails, whatever its kind.
+        WalkCase{"cut-notes.xz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-notes"}},
+        WalkCase{"cut-notes.lzma", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-notes"}},
+        WalkCase{"cut-notes.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-notes"}},
+        WalkCase{"damaged-notes.xz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"damaged-notes"}},
+        WalkCase{"damaged-notes.lzma", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"damaged-notes"}},
+        WalkCase{"damaged-notes.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"damaged-notes"}},
+        // No header states these members' sizes: the copy stops past the
+        // limit.
+        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kReference, nullptr, 30499},
+        WalkCase{"notes.txt.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
+        WalkCase{"notes.txt.lzma", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
+        WalkCase{"notes.txt.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
+        WalkCase{"zeros.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
+        WalkCase{"zeros.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
+        WalkCase{"zeros.zst", Oks(1), {"zeros"}, kReference},
         // A recorded size over the limit is refused unread; whatever the
         // header says, the copy stops one byte past the limit and its file
         // is removed. The member's text is 30499 bytes long.
@@ -284,6 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing, not even the first tar header, and is taken for a lone
         // member.
         WalkCase{"truncated.tar.bz2", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"truncated.tar"}},
+        // xz and lzma deliver what they decoded before the cut; zstd
+        // decodes whole blocks of up to 128 KiB, and the cut falls in the
+        // block behind the first header.
+        WalkCase{"truncated.tar.xz", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
+                                      RESULT_END_OF_ARCHIVE}, {}},
+        WalkCase{"truncated.tar.lzma", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
+                                        RESULT_END_OF_ARCHIVE}, {}},
+        WalkCase{"truncated.tar.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"docs/readme.txt"}},
         WalkCase{"truncated.tar.Z", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
                                      RESULT_END_OF_ARCHIVE}, {}},
         // The compress tool's -b9 and -C output is refused by its own

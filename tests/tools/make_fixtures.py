@@ -148,6 +148,10 @@ def main(out):
         with open(os.path.join(out, "old-%s.cpio" % form), "wb") as archive:
             subprocess.run(["cpio", "-o", "--quiet", "-H", form], cwd=out, input=b"member.txt\n", stdout=archive,
                            check=True)
+    # Lone members behind the newer packed kinds, also known by their magic.
+    for suffix, command in ((".xz", ["xz"]), (".lzma", ["xz", "--format=lzma"]), (".zst", ["zstd", "-q"])):
+        with open(os.path.join(out, "member.txt" + suffix), "wb") as packed:
+            subprocess.run(command + ["-c", "member.txt"], cwd=out, stdout=packed, check=True)
 
 
 if __name__ == "__main__":
