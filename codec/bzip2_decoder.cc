@@ -21,17 +21,16 @@ class Bzip2Decoder : public StreamDecoder {
 
   bool Start() {
     End();
-    stopped_ = false;
     stream_ = bz_stream{};
     started_ = BZ2_bzDecompressInit(&stream_, kQuiet, kNotSmall) == BZ_OK;
     return started_;
   }
 
-  DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                    size_t output_capacity) override {
+  DecodeStep DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                        size_t output_capacity) override {
     DecodeStep step;
-    if (stopped_ || !started_) {
-      step.status = started_ ? stop_status_ : DecodeStatus::kMemoryLimit;
+    if (!started_) {
+      step.status = DecodeStatus::kMemoryLimit;
       return step;
     }
     // libbz2 counts in unsigned int.
@@ -45,14 +44,10 @@ class Bzip2Decoder : public StreamDecoder {
     step.consumed = in_size - stream_.avail_in;
     step.produced = out_size - stream_.avail_out;
     step.status = StatusOf(result);
-    if (step.status != DecodeStatus::kMore) {
-      stopped_ = true;
-      stop_status_ = step.status;
-    }
     return step;
   }
 
-  bool Reset() override { return Start(); }
+  bool Restart() override { return Start(); }
 
  private:
   static DecodeStatus StatusOf(int result) {
@@ -71,8 +66,6 @@ class Bzip2Decoder : public StreamDecoder {
 
   bz_stream stream_{};
   bool started_ = false;
-  bool stopped_ = false;
-  DecodeStatus stop_status_ = DecodeStatus::kEnd;
 };
 
 }  // namespace

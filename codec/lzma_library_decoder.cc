@@ -4,12 +4,7 @@ namespace kestrel::codec {
 
 LzmaLibraryDecoder::~LzmaLibraryDecoder() { lzma_end(&stream_); }
 
-lzma_ret LzmaLibraryDecoder::StartStream() {
-  stopped_ = false;
-  return Initialise(&stream_);
-}
-
-bool LzmaLibraryDecoder::Reset() { return Start(); }
+lzma_ret LzmaLibraryDecoder::StartStream() { return Initialise(&stream_); }
 
 DecodeStatus LzmaLibraryDecoder::StatusOf(lzma_ret result) {
   switch (result) {
@@ -23,13 +18,9 @@ DecodeStatus LzmaLibraryDecoder::StatusOf(lzma_ret result) {
   }
 }
 
-DecodeStep LzmaLibraryDecoder::Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                                      size_t output_capacity) {
+DecodeStep LzmaLibraryDecoder::DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                                          size_t output_capacity) {
   DecodeStep step;
-  if (stopped_) {
-    step.status = stop_status_;
-    return step;
-  }
   stream_.next_in = input;
   stream_.avail_in = input_size;
   stream_.next_out = output;
@@ -38,10 +29,6 @@ DecodeStep LzmaLibraryDecoder::Decode(const unsigned char* input, size_t input_s
   step.consumed = input_size - stream_.avail_in;
   step.produced = output_capacity - stream_.avail_out;
   step.status = StatusOf(result);
-  if (step.status != DecodeStatus::kMore) {
-    stopped_ = true;
-    stop_status_ = step.status;
-  }
   return step;
 }
 

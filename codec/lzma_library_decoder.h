@@ -12,14 +12,14 @@ class LzmaLibraryDecoder : public StreamDecoder {
  public:
   ~LzmaLibraryDecoder() override;
 
-  DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                    size_t output_capacity) override;
-  bool Reset() override;
   // Sets the stream's decoder up; false when liblzma refuses.
   bool Start() { return StartStream() == LZMA_OK; }
 
  protected:
   explicit LzmaLibraryDecoder(uint64_t memory_limit) : memory_limit_(memory_limit) {}
+  DecodeStep DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                        size_t output_capacity) override;
+  bool Restart() override { return Start(); }
   // Initialises stream_ for one new stream.
   virtual lzma_ret Initialise(lzma_stream* stream) = 0;
 
@@ -30,9 +30,6 @@ class LzmaLibraryDecoder : public StreamDecoder {
  private:
   lzma_stream stream_ = LZMA_STREAM_INIT;
   const uint64_t memory_limit_;
-  // Set once the stream ended or failed: liblzma must not be run again.
-  bool stopped_ = false;
-  DecodeStatus stop_status_ = DecodeStatus::kEnd;
 };
 
 }  // namespace kestrel::codec

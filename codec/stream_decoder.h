@@ -30,15 +30,24 @@ class StreamDecoder {
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
   // Decodes as much of input as fits into output. After kEnd, kDataError or
-  // kMemoryLimit nothing more is decoded until Reset.
-  virtual DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                            size_t output_capacity) = 0;
+  // kMemoryLimit nothing more is decoded, and that status is reported
+  // again, until Reset.
+  DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
+                    size_t output_capacity);
   // Ready for a new stream of the same form (a following stream of a file
   // that holds several back to back). False when that cannot be set up.
-  virtual bool Reset() = 0;
+  bool Reset();
 
  protected:
   StreamDecoder() = default;
+  // One step of the library's decoder, never called after a stop.
+  virtual DecodeStep DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                                size_t output_capacity) = 0;
+  virtual bool Restart() = 0;
+
+ private:
+  // kMore while decoding; otherwise the status that stopped the stream.
+  DecodeStatus stop_status_ = DecodeStatus::kMore;
 };
 
 // Limits that keep one decoder's memory bounded. Every preset of the xz and

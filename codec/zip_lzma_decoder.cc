@@ -20,49 +20,37 @@ class ZipLzmaDecoder : public LzmaLibraryDecoder {
   ZipLzmaDecoder(uint64_t uncompressed_size, uint64_t memory_limit)
       : LzmaLibraryDecoder(memory_limit), uncompressed_size_(uncompressed_size) {}
 
-  DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                    size_t output_capacity) override {
+  DecodeStep DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                        size_t output_capacity) override {
     DecodeStep step;
-    if (status_ != DecodeStatus::kMore) {
-      step.status = status_;
-      return step;
-    }
     if (header_have_ < kHeaderSize) {
       const size_t take = std::min(kHeaderSize - header_have_, input_size);
       std::memcpy(header_ + header_have_, input, take);
       header_have_ += take;
       step.consumed = take;
       if (header_have_ < kHeaderSize) return step;
-      status_ = StartRawDecoder();
-      if (status_ != DecodeStatus::kMore) {
-        step.status = status_;
-        return step;
-      }
+      step.status = StartRawDecoder();
+      if (step.status != DecodeStatus::kMore) return step;
     }
     // A stated size ends the data whether or not an end marker follows
     // (liblzma's own handling of that case fails on some input splits).
     const uint64_t room_left = uncompressed_size_ - produced_;
     if (room_left == 0) {
       step.status = DecodeStatus::kEnd;
-      status_ = DecodeStatus::kEnd;
       return step;
     }
     const size_t room = static_cast<size_t>(std::min<uint64_t>(output_capacity, room_left));
-    DecodeStep rest = LzmaLibraryDecoder::Decode(input + step.consumed, input_size - step.consumed, output, room);
+    DecodeStep rest = LzmaLibraryDecoder::DecodeSome(input + step.consumed, input_size - step.consumed, output, room);
     rest.consumed += step.consumed;
     produced_ += rest.produced;
-    if (rest.status == DecodeStatus::kMore && produced_ == uncompressed_size_) {
-      rest.status = DecodeStatus::kEnd;
-      status_ = DecodeStatus::kEnd;
-    }
+    if (rest.status == DecodeStatus::kMore && produced_ == uncompressed_size_) rest.status = DecodeStatus::kEnd;
     return rest;
   }
 
-  bool Reset() override {
+  bool Restart() override {
     header_have_ = 0;
     produced_ = 0;
-    status_ = DecodeStatus::kMore;
-    return LzmaLibraryDecoder::Reset();
+    return LzmaLibraryDecoder::Restart();
   }
 
  protected:
@@ -95,8 +83,6 @@ class ZipLzmaDecoder : public LzmaLibraryDecoder {
   unsigned char header_[kHeaderSize] = {};
   size_t header_have_ = 0;
   uint64_t produced_ = 0;
-  // kMore while decoding; otherwise what every later call reports.
-  DecodeStatus status_ = DecodeStatus::kMore;
   lzma_options_lzma options_ = {};
 };
 

@@ -12,13 +12,9 @@ class ZstdDecoder : public StreamDecoder {
   explicit ZstdDecoder(ZSTD_DCtx* context) : context_(context) {}
   ~ZstdDecoder() override { ZSTD_freeDCtx(context_); }
 
-  DecodeStep Decode(const unsigned char* input, size_t input_size, unsigned char* output,
-                    size_t output_capacity) override {
+  DecodeStep DecodeSome(const unsigned char* input, size_t input_size, unsigned char* output,
+                        size_t output_capacity) override {
     DecodeStep step;
-    if (stopped_) {
-      step.status = stop_status_;
-      return step;
-    }
     ZSTD_inBuffer in = {input, input_size, 0};
     ZSTD_outBuffer out = {output, output_capacity, 0};
     const size_t result = ZSTD_decompressStream(context_, &out, &in);
@@ -33,22 +29,15 @@ class ZstdDecoder : public StreamDecoder {
       // The frame is complete and every byte of it has been delivered.
       step.status = DecodeStatus::kEnd;
     }
-    if (step.status != DecodeStatus::kMore) {
-      stopped_ = true;
-      stop_status_ = step.status;
-    }
     return step;
   }
 
-  bool Reset() override {
-    stopped_ = false;
+  bool Restart() override {
     return !ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_only));
   }
 
  private:
   ZSTD_DCtx* const context_;
-  bool stopped_ = false;
-  DecodeStatus stop_status_ = DecodeStatus::kEnd;
 };
 
 }  // namespace
