@@ -1,6 +1,6 @@
 # The five families' libraries for the Windows build. zlib comes from the
-# distribution's mingw-w64 package; minizip, libbz2, libmspack and the UnRAR
-# library are compiled here as static libraries from the distribution's
+# distribution's mingw-w64 package; minizip, libbz2, liblzma, libzstd,
+# libmspack and the UnRAR library are compiled here as static libraries from the distribution's
 # source packages, which scripts/setup unpacks into third_party/windows/ at
 # the versions the Linux build links. The targets carry the Linux build's
 # names, so the families link them unchanged. Everything is linked
@@ -96,3 +96,53 @@ target_sources(kestrel_dep_unrar_code PRIVATE ${CMAKE_CURRENT_LIST_DIR}/windows/
 add_library(kestrel_dep_unrar INTERFACE)
 target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${kestrel_dep_unrar_code_SOURCE_DIR})
 target_link_libraries(kestrel_dep_unrar INTERFACE kestrel_dep_unrar_code)
+
+# liblzma (source package xz-utils): the decoding half of the library, as
+# its own CMake file lists the files, single-threaded; the definitions are
+# the features of those files and what that file finds for this toolchain.
+kestrel_windows_library(kestrel_dep_lzma_code xz-utils
+  SOURCES src/liblzma/check/check.c src/liblzma/check/crc32_fast.c src/liblzma/check/crc32_table.c
+          src/liblzma/check/crc64_fast.c src/liblzma/check/crc64_table.c src/liblzma/check/sha256.c
+          src/liblzma/common/alone_decoder.c src/liblzma/common/auto_decoder.c
+          src/liblzma/common/block_buffer_decoder.c src/liblzma/common/block_decoder.c
+          src/liblzma/common/block_header_decoder.c src/liblzma/common/block_util.c src/liblzma/common/common.c
+          src/liblzma/common/file_info.c src/liblzma/common/filter_buffer_decoder.c
+          src/liblzma/common/filter_common.c src/liblzma/common/filter_decoder.c
+          src/liblzma/common/filter_flags_decoder.c src/liblzma/common/index.c
+          src/liblzma/common/index_decoder.c src/liblzma/common/index_hash.c src/liblzma/common/lzip_decoder.c
+          src/liblzma/common/microlzma_decoder.c src/liblzma/common/stream_buffer_decoder.c
+          src/liblzma/common/stream_decoder.c src/liblzma/common/stream_flags_common.c
+          src/liblzma/common/stream_flags_decoder.c src/liblzma/common/vli_decoder.c
+          src/liblzma/common/vli_size.c src/liblzma/delta/delta_common.c src/liblzma/delta/delta_decoder.c
+          src/liblzma/lz/lz_decoder.c src/liblzma/lzma/lzma2_decoder.c src/liblzma/lzma/lzma_decoder.c
+          src/liblzma/simple/arm.c src/liblzma/simple/armthumb.c src/liblzma/simple/arm64.c
+          src/liblzma/simple/ia64.c src/liblzma/simple/powerpc.c src/liblzma/simple/simple_coder.c
+          src/liblzma/simple/simple_decoder.c src/liblzma/simple/sparc.c src/liblzma/simple/x86.c
+  DEFINITIONS LZMA_API_STATIC HAVE_CHECK_CRC32 HAVE_CHECK_CRC64 HAVE_CHECK_SHA256 HAVE_DECODERS
+              HAVE_DECODER_ARM HAVE_DECODER_ARMTHUMB HAVE_DECODER_ARM64 HAVE_DECODER_DELTA HAVE_DECODER_IA64
+              HAVE_DECODER_LZMA1 HAVE_DECODER_LZMA2 HAVE_DECODER_POWERPC HAVE_DECODER_SPARC HAVE_DECODER_X86
+              HAVE_LZIP_DECODER HAVE_STDBOOL_H HAVE__BOOL HAVE_STDINT_H HAVE_INTTYPES_H
+              TUKLIB_SYMBOL_PREFIX=lzma_ TUKLIB_FAST_UNALIGNED_ACCESS SIZEOF_SIZE_T=4
+  INCLUDES ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/api ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/common
+           ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/check ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/lz
+           ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/rangecoder
+           ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/lzma ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/delta
+           ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/liblzma/simple ${KESTREL_WINDOWS_SOURCES}/xz-utils/src/common)
+add_library(kestrel_dep_lzma INTERFACE)
+# (Without LZMA_API_STATIC the header would ask for the DLL's imports.)
+target_compile_definitions(kestrel_dep_lzma INTERFACE LZMA_API_STATIC)
+target_include_directories(kestrel_dep_lzma SYSTEM INTERFACE ${kestrel_dep_lzma_code_SOURCE_DIR}/src/liblzma/api)
+target_link_libraries(kestrel_dep_lzma INTERFACE kestrel_dep_lzma_code)
+
+# libzstd: the decoder's files from its library makefile, without the
+# legacy formats and without assembly.
+kestrel_windows_library(kestrel_dep_zstd_code libzstd
+  SOURCES lib/common/debug.c lib/common/entropy_common.c lib/common/error_private.c
+          lib/common/fse_decompress.c lib/common/xxhash.c lib/common/zstd_common.c
+          lib/decompress/huf_decompress.c lib/decompress/zstd_ddict.c lib/decompress/zstd_decompress.c
+          lib/decompress/zstd_decompress_block.c
+  DEFINITIONS ZSTD_LEGACY_SUPPORT=0 ZSTD_DISABLE_ASM
+  INCLUDES ${KESTREL_WINDOWS_SOURCES}/libzstd/lib ${KESTREL_WINDOWS_SOURCES}/libzstd/lib/common)
+add_library(kestrel_dep_zstd INTERFACE)
+target_include_directories(kestrel_dep_zstd SYSTEM INTERFACE ${kestrel_dep_zstd_code_SOURCE_DIR}/lib)
+target_link_libraries(kestrel_dep_zstd INTERFACE kestrel_dep_zstd_code)

@@ -4,25 +4,24 @@
 
 #include "tar/bzip2_stream.h"
 #include "tar/compress_stream.h"
+#include "tar/cpio_header.h"
 #include "tar/file_handle.h"
 #include "tar/gzip_stream.h"
 #include "tar/kind.h"
+#include "tar/lzma_stream.h"
 #include "tar/plain_stream.h"
+#include "tar/rpm_payload.h"
 #include "tar/tar_header.h"
+#include "tar/xz_stream.h"
+#include "tar/zstd_stream.h"
 
 namespace kestrel::tar {
 namespace {
 
 constexpr size_t kSniffSize = 100;
 constexpr unsigned char kRpmLead[] = {0xED, 0xAB, 0xEE, 0xDB};
-constexpr size_t kCpioHeaderSize = 110;
 constexpr size_t kArProbeSize = 68;
 constexpr size_t kArFirstEndMarker = 66;
-
-bool IsCpio(const unsigned char* head, size_t length) {
-  return length >= kCpioHeaderSize &&
-         (std::memcmp(head, "070701", 6) == 0 || std::memcmp(head, "070702", 6) == 0);
-}
 
 bool IsAr(const unsigned char* head, size_t length) {
   return length >= kArProbeSize &&
@@ -35,7 +34,39 @@ int TarKindFor(int stream_kind) {
     case KIND_GZIP: return KIND_TAR_GZIP;
     case KIND_COMPRESS: return KIND_TAR_COMPRESS;
     case KIND_BZIP2: return KIND_TAR_BZIP2;
+    case KIND_XZ: case KIND_LZMA: case KIND_ZSTD: return kLaterTarKindBase + stream_kind;
     default: return KIND_TAR;
+  }
+}
+
+// The compression of the bytes at head[0..kSniffSize), which is zero
+// filled behind the file's end; KIND_RAW when none is recognised.
+int CompressionAt(const unsigned char* head) {
+  if (head[0] == 0x1F) {
+    if (head[1] == 0x8B) return KIND_GZIP;
+    if (head[1] == 0x9D) return KIND_COMPRESS;
+    return KIND_RAW;
+  }
+  // The fourth byte, the block-size digit, is not looked at.
+  if (std::memcmp(head, "BZh", 3) == 0 && std::memcmp(head + 4, "1AY&SY", 6) == 0) return KIND_BZIP2;
+  if (std::memcmp(head, kXzMagic, sizeof kXzMagic) == 0) return KIND_XZ;
+  if (StartsZstdFrame(head)) return KIND_ZSTD;
+  if (LooksLikeLzmaHeader(head)) return KIND_LZMA;
+  return KIND_RAW;
+}
+
+// An RPM package's payload compression, from the payload's own first
+// bytes. A payload of no kind read here (or a package whose headers do not
+// read) is handed to the gzip stream, which refuses it.
+int RpmPayloadCompression(const char* path) {
+  const int64_t offset = RpmPayloadOffset(path);
+  FileHandle file = OpenFile(path, "rb");
+  unsigned char head[kSniffSize] = {};
+  if (offset <= 0 || !file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return KIND_GZIP;
+  std::fread(head, 1, kSniffSize, file.get());
+  switch (const int kind = CompressionAt(head)) {
+    case KIND_BZIP2: case KIND_XZ: case KIND_LZMA: case KIND_ZSTD: return kind;
+    default: return KIND_GZIP;
   }
 }
 
@@ -46,35 +77,23 @@ int SniffCompression(const char* path) {
   if (!file) return -1;
   unsigned char head[kSniffSize] = {};
   std::fread(head, 1, kSniffSize, file.get());
-  if (head[0] == 0x1F) {
-    if (head[1] == 0x8B) return KIND_GZIP;
-    if (head[1] == 0x9D) return KIND_COMPRESS;
-    return KIND_RAW;
-  }
-  if (std::memcmp(head, kRpmLead, sizeof kRpmLead) == 0) return KIND_GZIP;
-  // The fourth byte, the block-size digit, is not looked at.
-  if (std::memcmp(head, "BZh", 3) == 0 && std::memcmp(head + 4, "1AY&SY", 6) == 0) return KIND_BZIP2;
-  return KIND_RAW;
+  if (head[0] != 0x1F && std::memcmp(head, kRpmLead, sizeof kRpmLead) == 0) return RpmPayloadCompression(path);
+  return CompressionAt(head);
 }
 
 std::unique_ptr<CPackedStream> OpenPackedStream(const char* path, const char* mode, int kind) {
   if (std::strchr(mode, 'r') != nullptr && kind == KIND_AUTO) kind = SniffCompression(path);
   std::unique_ptr<CPackedStream> stream;
-  switch (kind) {
-    case KIND_AUTO: case KIND_RAW: case KIND_TAR: case KIND_CPIO: case KIND_AR:
-      stream = std::make_unique<CPlainStream>();
-      break;
-    case KIND_TAR_GZIP: case KIND_GZIP: case KIND_CPIO_GZIP: case KIND_AR_GZIP:
-      stream = std::make_unique<CGzipStream>();
-      break;
-    case KIND_TAR_COMPRESS: case KIND_COMPRESS: case KIND_CPIO_COMPRESS: case KIND_AR_COMPRESS:
-      stream = std::make_unique<CCompressStream>();
-      break;
-    case KIND_TAR_BZIP2: case KIND_BZIP2: case KIND_CPIO_BZIP2: case KIND_AR_BZIP2:
-      stream = std::make_unique<CBzip2Stream>();
-      break;
-    default:
-      return nullptr;
+  // A kind left to detect with a mode that writes reads as a plain file.
+  switch (kind == KIND_AUTO ? KIND_RAW : CompressionOf(kind)) {
+    case KIND_RAW: stream = std::make_unique<CPlainStream>(); break;
+    case KIND_GZIP: stream = std::make_unique<CGzipStream>(); break;
+    case KIND_COMPRESS: stream = std::make_unique<CCompressStream>(); break;
+    case KIND_BZIP2: stream = std::make_unique<CBzip2Stream>(); break;
+    case KIND_XZ: stream = std::make_unique<CXzStream>(); break;
+    case KIND_LZMA: stream = std::make_unique<CLzmaStream>(); break;
+    case KIND_ZSTD: stream = std::make_unique<CZstdStream>(); break;
+    default: return nullptr;
   }
   if (!stream->Open(path, mode)) return nullptr;
   return stream;
@@ -90,7 +109,7 @@ int DetectKind(const char* path) {
   const int got = stream->Read(head, sizeof head);
   const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
   if (length >= kTarBlockSize && TarChecksumMatches(head)) return TarKindFor(stream_kind);
-  if (IsCpio(head, length)) return kCpioKindBase + stream_kind;
+  if (StartsCpioArchive(head, length)) return kCpioKindBase + stream_kind;
   if (IsAr(head, length)) return kArKindBase + stream_kind;
   return stream_kind;
 }

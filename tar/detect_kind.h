@@ -8,8 +8,9 @@
 
 namespace kestrel::tar {
 
-// -1 when the file cannot be opened, else KIND_RAW, KIND_GZIP (also for an
-// RPM package), KIND_COMPRESS or KIND_BZIP2, from the file's first bytes.
+// -1 when the file cannot be opened, else KIND_RAW, KIND_GZIP,
+// KIND_COMPRESS, KIND_BZIP2, KIND_XZ, KIND_LZMA or KIND_ZSTD, from the
+// file's first bytes; for an RPM package, from its payload's first bytes.
 int SniffCompression(const char* path);
 
 // An opened stream for the kind (KIND_AUTO sniffs the compression), or

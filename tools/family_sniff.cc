@@ -31,6 +31,11 @@ bool LooksLikeTarFamily(const std::vector<char>& head) {
   } kSignatures[] = {
       {0, "\x1f\x8b", 2},        {0, "BZh", 3},    {0, "\x1f\x9d", 2},   {0, "\xed\xab\xee\xdb", 4},
       {0, "070701", 6},          {0, "070702", 6}, {0, "!<arch>\n", 8}, {257, "ustar", 5},
+      // Old cpio: ASCII, and binary in either byte order.
+      {0, "070707", 6},          {0, "\xc7\x71", 2}, {0, "\x71\xc7", 2},
+      // xz, zstd, and lzma with the tools' usual properties and a
+      // dictionary of 64 KiB or more.
+      {0, "\xfd\x37\x7a\x58\x5a\x00", 6}, {0, "\x28\xb5\x2f\xfd", 4}, {0, "\x5d\x00\x00", 3},
   };
   for (const auto& signature : kSignatures) {
     if (StartsWith(head, signature.offset, signature.magic, signature.length)) return true;

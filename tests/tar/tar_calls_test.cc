@@ -143,7 +143,7 @@ TEST_F(TarCalls, TemporaryDirectoryTooLongMissingOrEndingInASeparator) {
 TEST(TarOpen, RefusesWhatIsNoArchiveOfTheFamily) {
   ScratchDir temp;
   WriteFile(temp / "empty", "");
-  for (const std::string& path : {Fixture("plain-text.txt"), Fixture("sample-xz.rpm"), Fixture("seventeen-bits.Z"),
+  for (const std::string& path : {Fixture("plain-text.txt"), Fixture("unknown-payload.rpm"), Fixture("seventeen-bits.Z"),
                                   temp / "missing.tar", temp / "empty", temp.path()}) {
     KESTREL_HANDLE handle = TAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit);
     EXPECT_EQ(handle, nullptr) << path;

@@ -142,6 +142,16 @@ def main(out):
     raw_tar(os.path.join(out, "hostile.tar"),
             [(name, b"row %d\n" % row) for row, (name, _, _) in enumerate(HOSTILE_NAMES)])
     raw_tar(os.path.join(out, "ansi-names.tar"), [(ANSI_NAME, b"ansi\n")])
+    # The old cpio forms, which --family auto knows by their magic.
+    write(os.path.join(out, "member.txt"), b"one member\n")
+    for form in ("odc", "bin"):
+        with open(os.path.join(out, "old-%s.cpio" % form), "wb") as archive:
+            subprocess.run(["cpio", "-o", "--quiet", "-H", form], cwd=out, input=b"member.txt\n", stdout=archive,
+                           check=True)
+    # Lone members behind the newer packed kinds, also known by their magic.
+    for suffix, command in ((".xz", ["xz"]), (".lzma", ["xz", "--format=lzma"]), (".zst", ["zstd", "-q"])):
+        with open(os.path.join(out, "member.txt" + suffix), "wb") as packed:
+            subprocess.run(command + ["-c", "member.txt"], cwd=out, stdout=packed, check=True)
 
 
 if __name__ == "__main__":

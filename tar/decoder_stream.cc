@@ -1,0 +1,126 @@
+#include "tar/decoder_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tar/rpm_payload.h"
+
+namespace kestrel::tar {
+namespace {
+
+constexpr size_t kInputSize = 256 * 1024;
+constexpr size_t kDiscardSize = 64 * 1024;
+
+}  // namespace
+
+bool CDecoderStream::Open(const char* path, const char* mode) {
+  Close();
+  path_ = path;
+  if (std::strchr(mode, 'r') == nullptr) return false;
+  int64_t offset = RpmPayloadOffset(path);
+  if (offset == -1) offset = 0;
+  file_ = OpenFile(path, "rb");
+  if (!file_) return false;
+  // The input buffer below is the only one: stdio would copy every byte.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+  if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
+    Close();
+    return false;
+  }
+  input_.reset(new (std::nothrow) unsigned char[kInputSize]);
+  decoder_ = MakeDecoder();
+  if (!input_ || !decoder_) {
+    Close();
+    return false;
+  }
+  state_ = State::kReading;
+  return true;
+}
+
+bool CDecoderStream::Refill() {
+  if (file_ended_) return false;
+  if (input_position_ > 0) {
+    std::memmove(input_.get(), input_.get() + input_position_, Unread());
+    input_end_ -= input_position_;
+    input_position_ = 0;
+  }
+  const size_t got = std::fread(input_.get() + input_end_, 1, kInputSize - input_end_, file_.get());
+  input_end_ += got;
+  if (got == 0) file_ended_ = true;
+  return got > 0;
+}
+
+void CDecoderStream::StartFollowingStream() {
+  state_ = State::kEnded;
+  const size_t signature_length = SignatureLength();
+  if (signature_length == 0) return;
+  for (;;) {
+    while (Unread() < signature_length && Refill()) {
+    }
+    if (!SkipsZeroPadding()) break;
+    const unsigned char* start = input_.get() + input_position_;
+    const unsigned char* nonzero =
+        std::find_if(start, start + Unread(), [](unsigned char byte) { return byte != 0; });
+    input_position_ += static_cast<size_t>(nonzero - start);
+    if (Unread() >= signature_length || file_ended_) break;
+  }
+  if (Unread() < signature_length || !FollowingStreamStarts(input_.get() + input_position_)) return;
+  state_ = decoder_->Reset() ? State::kReading : State::kFailed;
+}
+
+int CDecoderStream::Read(void* buffer, int length) {
+  if (length < 0) return -1;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  size_t total = 0;
+  const size_t wanted = static_cast<size_t>(length);
+  while (total < wanted && state_ == State::kReading) {
+    if (Unread() == 0) Refill();
+    const codec::DecodeStep step =
+        decoder_->Decode(input_.get() + input_position_, Unread(), out + total, wanted - total);
+    input_position_ += step.consumed;
+    total += step.produced;
+    switch (step.status) {
+      case codec::DecodeStatus::kMore:
+        // No progress with input and room on offer, or with the file at its
+        // end: the stream is damaged or cut short.
+        if (step.consumed == 0 && step.produced == 0 && (Unread() > 0 || file_ended_)) state_ = State::kFailed;
+        break;
+      case codec::DecodeStatus::kEnd:
+        StartFollowingStream();
+        break;
+      case codec::DecodeStatus::kDataError:
+      case codec::DecodeStatus::kMemoryLimit:
+        state_ = State::kFailed;
+        break;
+    }
+  }
+  // Like the gzip stream, a read that meets damage fails whole, so the
+  // walk knows at once that the stream is spent.
+  if (state_ == State::kFailed || state_ == State::kClosed) return -1;
+  return static_cast<int>(total);
+}
+
+int CDecoderStream::Write(const void*, int) { return -1; }
+
+int CDecoderStream::Seek(int64_t offset, int whence) {
+  if (whence != SEEK_CUR) return -1;
+  if (!discard_) discard_.reset(new (std::nothrow) char[kDiscardSize]);
+  if (!discard_) return CPackedStream::Seek(offset, whence);
+  while (offset > 0) {
+    const int step = static_cast<int>(std::min<int64_t>(offset, kDiscardSize));
+    if (Read(discard_.get(), step) != step) return -1;
+    offset -= step;
+  }
+  return 0;
+}
+
+void CDecoderStream::Close() {
+  decoder_.reset();
+  file_.reset();
+  input_.reset();
+  input_position_ = input_end_ = 0;
+  file_ended_ = false;
+  state_ = State::kClosed;
+}
+
+}  // namespace kestrel::tar

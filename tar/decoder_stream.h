@@ -1,0 +1,61 @@
+// A compressed file read through one of the shared decoders (bzip2, xz,
+// lzma, zstd), from the start of the file or of an RPM package's payload.
+// The decoder writes straight into the caller's buffer; the file is read in
+// long runs into one input buffer, with no stdio buffer in between. Files
+// that hold several streams back to back are read as one, as the tools do;
+// whatever follows the last stream without a signature is ignored. A read
+// that meets damage or the file's early end fails whole (-1).
+#pragma once
+
+#include <memory>
+
+#include "codec/stream_decoder.h"
+#include "tar/file_handle.h"
+#include "tar/packed_stream.h"
+
+namespace kestrel::tar {
+
+class CDecoderStream : public CPackedStream {
+ public:
+  ~CDecoderStream() override { Close(); }
+
+  bool Open(const char* path, const char* mode) override;
+  int Read(void* buffer, int length) override;
+  int Write(const void* buffer, int length) override;
+  int Seek(int64_t offset, int whence) override;
+  void Close() override;
+  int Kind() const override { return kind_; }
+
+ protected:
+  CDecoderStream(const char* suffix, int kind) : CPackedStream(suffix), kind_(kind) {}
+
+  virtual std::unique_ptr<codec::StreamDecoder> MakeDecoder() const = 0;
+  // How many bytes FollowingStreamStarts looks at; 0 when streams are never
+  // joined.
+  virtual size_t SignatureLength() const = 0;
+  // Whether the bytes behind an ended stream start another one.
+  virtual bool FollowingStreamStarts(const unsigned char* head) const = 0;
+  // Zero bytes a format allows between streams, skipped before the test.
+  virtual bool SkipsZeroPadding() const { return false; }
+
+ private:
+  enum class State { kClosed, kReading, kEnded, kFailed };
+
+  // Reads more of the file behind what is left unread; false at its end.
+  bool Refill();
+  // At the end of one stream: starts the next one if another follows.
+  void StartFollowingStream();
+  size_t Unread() const { return input_end_ - input_position_; }
+
+  const int kind_;
+  FileHandle file_;
+  std::unique_ptr<codec::StreamDecoder> decoder_;
+  std::unique_ptr<unsigned char[]> input_;
+  size_t input_position_ = 0;
+  size_t input_end_ = 0;
+  bool file_ended_ = false;
+  State state_ = State::kClosed;
+  std::unique_ptr<char[]> discard_;
+};
+
+}  // namespace kestrel::tar
