@@ -12,9 +12,9 @@
 #include "api/family_adapter.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
-#include "platform/codepage.h"
 #include "zip/zip64_central_record.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_entry_name.h"
 #include "zip/zip_handle.h"
 #include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
@@ -69,7 +69,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   unz_file_info64 info{};
   int status = FindNextFile(zip, entry_name, &info);
   if (status != ZIP_STATUS_OK) return status;
-  platform::OemToCharA(entry_name, entry_name);
+  ConvertEntryName(info, zip.extra.data(), entry_name, kHostEntryNameCapacity);
   const bool zip64 = HasZip64Field(zip.extra.data(), info.size_file_extra);
   ZipEntryPlace place;
   place.uncompressed_size = info.uncompressed_size;

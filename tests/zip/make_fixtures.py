@@ -107,6 +107,59 @@ def main(out):
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])
 
     make_zip64_archives(out, text, binary)
+    make_name_archives(out)
+
+
+def write_expected(out, archive, contents):
+    """The content of each file entry of the archive, in walk order, for
+    the entries whose names unzip cannot be asked for."""
+    folder = os.path.join(out, "expected", archive)
+    os.makedirs(folder, exist_ok=True)
+    for index, data in enumerate(contents):
+        open(os.path.join(folder, str(index)), "wb").write(data)
+
+
+def unicode_path_field(header_name, unicode_name, version=1, crc=None):
+    """The Info-ZIP Unicode path extra field: version, the CRC-32 of the
+    header's name bytes, the name in UTF-8."""
+    crc = zlib.crc32(header_name) if crc is None else crc
+    data = struct.pack("<BI", version, crc) + unicode_name.encode()
+    return struct.pack("<HH", 0x7075, len(data)) + data
+
+
+def make_name_archives(out):
+    """Names in UTF-8: flagged by python's zipfile, given in the Unicode
+    path field (a CRC that matches the header's name, one that does not, a
+    version this reader does not know), OEM names beside them, and a
+    flagged name that is no UTF-8."""
+    flagged = [("ƒ-ü.txt", b"f with hook, u with diaeresis\n"), ("plain.txt", b"plain\n"),
+               ("日本.txt", b"two ideographs\n")]
+    write_zipfile(os.path.join(out, "utf8-names.zip"), [(n, d, zipfile.ZIP_DEFLATED) for n, d in flagged])
+    write_expected(out, "utf8-names.zip", [d for _, d in flagged])
+
+    # Same-length placeholders are written first and then replaced by the
+    # header bytes python would not write unflagged or unencoded.
+    entries = [
+        (b"f-u.txt", b"f-u.txt", unicode_path_field(b"f-u.txt", "ƒ-ü.txt"), b"matching field\n"),
+        (b"f-u2.txt", b"f-u2.txt", unicode_path_field(b"f-u2.txt", "ƒ-ü2.txt", crc=0x12345678),
+         b"field for another name\n"),
+        (b"f-u3.txt", b"f-u3.txt", unicode_path_field(b"f-u3.txt", "ƒ-ü3.txt", version=2),
+         b"field of an unknown version\n"),
+        (b"oem\x9c.txt", b"oem#.txt", b"", b"pound sign in code page 437\n"),
+        (b"bad\x80\xff.txt", b"badXY.txt", b"", b"flagged, yet no UTF-8\n"),
+    ]
+    path = os.path.join(out, "unicode-path.zip")
+    with zipfile.ZipFile(path, "w") as z:
+        for header, placeholder, extra, data in entries:
+            info = zipfile.ZipInfo(placeholder.decode(), (2020, 1, 2, 3, 4, 6))
+            info.extra = extra
+            z.writestr(info, data, compress_type=zipfile.ZIP_STORED)
+    patch_both_headers(path, "badXY.txt", 6, 8, "<H", 0x800)
+    data = open(path, "rb").read()
+    for header, placeholder, _, _ in entries:
+        data = data.replace(placeholder, header)
+    open(path, "wb").write(data)
+    write_expected(out, "unicode-path.zip", [d for _, _, _, d in entries])
 
 
 def find_record(data, signature, name):
