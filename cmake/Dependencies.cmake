@@ -7,6 +7,13 @@ find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+# The shared decoders' libraries (codec/).
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+add_library(kestrel_dep_lzma INTERFACE)
+target_link_libraries(kestrel_dep_lzma INTERFACE PkgConfig::LZMA)
+add_library(kestrel_dep_zstd INTERFACE)
+target_link_libraries(kestrel_dep_zstd INTERFACE PkgConfig::ZSTD)
 
 find_path(MSPACK_INCLUDE_DIR mspack.h)
 find_library(MSPACK_LIBRARY mspack)

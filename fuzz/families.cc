@@ -2,7 +2,8 @@
 // leads to (RESULT_FAILURE for every status the table does not list), and
 // RESULT_OK for an extracted entry. The densest forms: a ZIP central record
 // takes 46 bytes, a cabinet file record 17, an ARJ local header 40, a RAR 5
-// file header about 12, a plain ar member 60.
+// file header about 12, an old binary cpio member 28 (and a call after a
+// damaged one takes at least its 26-byte header).
 #include "fuzz/families.h"
 
 namespace kestrel::fuzz {
@@ -51,7 +52,7 @@ const Family kTar = {
     {TAR_OpenArchive, TAR_GetFirstFile, TAR_GetNextFile, TAR_CloseArchive},
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_CRC_ERROR, RESULT_TOO_LARGE, RESULT_FAILURE},
     kSizeLimit,
-    32,
+    40,
 };
 
 const Family kZip = {

@@ -1,6 +1,7 @@
 // The ar branch of CArchiveReader::NextEntry: Unix ar archives with the
 // GNU/System V conventions ("/" symbol table, "//" long-name table, "/N"
-// names referring into that table).
+// names referring into that table) and the BSD one ("#1/N": the name's N
+// bytes stand in front of the data and are counted in the size).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,9 @@ constexpr size_t kTableReadChunk = 64 * 1024;
 // gigabytes in a few of them.
 constexpr uint32_t kLongNameTableCap = 4 * 1024 * 1024;
 constexpr size_t kSizeFieldSize = 10;
+constexpr char kBsdNamePrefix[] = "#1/";
+// Real names are at most a path's length; a longer one is taken for damage.
+constexpr int64_t kMaxBsdNameLength = 4096;
 
 int32_t HeaderNumber(const char* header, size_t offset, int base) {
   return ParseLong(header + offset, kHeaderSize - offset, base);
@@ -87,7 +91,29 @@ int64_t LongNameOffset(const std::string& name) {
   return value;
 }
 
+// N of a BSD "#1/N" name; -1 for any other name.
+int64_t BsdNameLength(const std::string& name) {
+  constexpr size_t kPrefixSize = sizeof kBsdNamePrefix - 1;
+  int64_t length = -1;
+  if (name.compare(0, kPrefixSize, kBsdNamePrefix) != 0 ||
+      !ParseDecimal(name.data() + kPrefixSize, name.size() - kPrefixSize, &length)) {
+    return -1;
+  }
+  return length;
+}
+
 }  // namespace
+
+void CArchiveReader::ReadBsdName(CEntryStatus& entry, int64_t length) {
+  if (length > entry.size || length > kMaxBsdNameLength) RejectHeader("bad BSD member name", TARERR_HEADER_CHECK);
+  char name[kMaxBsdNameLength];
+  const int wanted = static_cast<int>(length);
+  if (ReadStream(name, wanted) != wanted) throw CTar32Exception("can't read tar header", TARERR_HEADER_READ);
+  // Writers pad the name with zero bytes.
+  entry.name.assign(name, strnlen(name, static_cast<size_t>(length)));
+  entry.size -= length;
+  entry.dataLead = length;
+}
 
 void CArchiveReader::ReadLongNameTable(const CEntryStatus& table) {
   current_ = table;
@@ -161,7 +187,9 @@ bool CArchiveReader::ReadArEntry(CEntryStatus& entry) {
     if (name != kLongNameTableName) break;
     ReadLongNameTable(entry);
   }
-  if (long_names_) entry.name = LookUpLongName(entry.name);
+  const int64_t bsd_name_length = BsdNameLength(entry.name);
+  if (bsd_name_length >= 0) ReadBsdName(entry, bsd_name_length);
+  else if (long_names_) entry.name = LookUpLongName(entry.name);
   return true;
 }
 

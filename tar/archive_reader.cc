@@ -33,6 +33,9 @@ bool CArchiveReader::Close() {
   data_pending_ = false;
   read_ahead_.clear();
   read_ahead_used_ = 0;
+  global_pax_ = PaxValues();
+  pending_pax_ = PaxValues();
+  cpio_form_.reset();
   return true;
 }
 
@@ -61,6 +64,12 @@ bool CArchiveReader::SkipStream(int64_t count) {
   read_ahead_used_ += taken;
   count -= static_cast<int64_t>(taken);
   return count <= 0 || stream_->Seek(count, SEEK_CUR) == 0;
+}
+
+void CArchiveReader::PushBack(const char* bytes, size_t count) {
+  read_ahead_.erase(read_ahead_.begin(), read_ahead_.begin() + static_cast<std::ptrdiff_t>(read_ahead_used_));
+  read_ahead_.insert(read_ahead_.begin(), bytes, bytes + count);
+  read_ahead_used_ = 0;
 }
 
 void CArchiveReader::RejectHeader(const char* message, int32_t code) {

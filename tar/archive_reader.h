@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tar/cpio_header.h"
 #include "tar/entry_status.h"
 #include "tar/packed_stream.h"
+#include "tar/pax_records.h"
 
 namespace kestrel::tar {
 
@@ -74,6 +77,8 @@ class CArchiveReader {
   // read ahead by ScanForHeader first. A stream error ends the walk.
   int ReadStream(void* buffer, int length);
   bool SkipStream(int64_t count);
+  // Bytes read to look at that the next reads must deliver again.
+  void PushBack(const char* bytes, size_t count);
   // A header that fails its checks: the walk looks for the next one.
   [[noreturn]] void RejectHeader(const char* message, int32_t code);
   // Reads on until size bytes at some offset form a header that accepts
@@ -89,8 +94,25 @@ class CArchiveReader {
   bool ReadTarEntry(CEntryStatus& entry);
   bool ReadTarHeader(unsigned char* header, bool after_long_name);
   bool FindTarHeader(unsigned char* header);
+  // An extended header's records, kept for the entry behind it (or, global,
+  // for every later entry); its data stays to be delivered.
+  void ReadPaxHeader(const CEntryStatus& header, bool global);
+  // What the extended headers say of the entry the header reader has
+  // filled; consumes the pending records.
+  void ApplyPax(CEntryStatus& entry);
+  void ApplyPaxSparse(const PaxSparseValues& sparse, CEntryStatus& entry);
+  // The map of a GNU sparse file in the old form: in the header and in the
+  // extension headers behind it.
+  void ReadOldGnuSparseMap(const unsigned char* header, CEntryStatus& entry);
+  // The map of the pax form 1.0, at the start of the entry's data.
+  void ReadSparseMapInData(CEntryStatus& entry, int64_t real_size);
+  // The entry becomes the sparse file the map describes, or a damaged
+  // header when the map is not sound.
+  void MakeSparse(CEntryStatus& entry, std::vector<SparseChunk> chunks, int64_t real_size, int64_t stored_size);
+  CpioForm PeekCpioForm();
   bool ReadCpioEntry(CEntryStatus& entry);
   bool ReadArEntry(CEntryStatus& entry);
+  void ReadBsdName(CEntryStatus& entry, int64_t length);
   bool ReadSingleMember(CEntryStatus& entry);
   void Publish(const CEntryStatus& entry, CEntryStatus& out);
   void ReadLongNameTable(const CEntryStatus& table);
@@ -112,6 +134,12 @@ class CArchiveReader {
   std::vector<char> read_ahead_;
   size_t read_ahead_used_ = 0;
   uint32_t size_limit_;
+  // What the global extended headers read so far say, and what the last
+  // extended header says of the entry behind it.
+  PaxValues global_pax_;
+  PaxValues pending_pax_;
+  // The form of a cpio archive's headers, from its first one.
+  std::optional<CpioForm> cpio_form_;
 };
 
 // Creates every missing directory along the path, ignoring failures. The

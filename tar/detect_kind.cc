@@ -4,6 +4,7 @@
 
 #include "tar/bzip2_stream.h"
 #include "tar/compress_stream.h"
+#include "tar/cpio_header.h"
 #include "tar/file_handle.h"
 #include "tar/gzip_stream.h"
 #include "tar/kind.h"
@@ -15,14 +16,8 @@ namespace {
 
 constexpr size_t kSniffSize = 100;
 constexpr unsigned char kRpmLead[] = {0xED, 0xAB, 0xEE, 0xDB};
-constexpr size_t kCpioHeaderSize = 110;
 constexpr size_t kArProbeSize = 68;
 constexpr size_t kArFirstEndMarker = 66;
-
-bool IsCpio(const unsigned char* head, size_t length) {
-  return length >= kCpioHeaderSize &&
-         (std::memcmp(head, "070701", 6) == 0 || std::memcmp(head, "070702", 6) == 0);
-}
 
 bool IsAr(const unsigned char* head, size_t length) {
   return length >= kArProbeSize &&
@@ -90,7 +85,7 @@ int DetectKind(const char* path) {
   const int got = stream->Read(head, sizeof head);
   const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
   if (length >= kTarBlockSize && TarChecksumMatches(head)) return TarKindFor(stream_kind);
-  if (IsCpio(head, length)) return kCpioKindBase + stream_kind;
+  if (StartsCpioArchive(head, length)) return kCpioKindBase + stream_kind;
   if (IsAr(head, length)) return kArKindBase + stream_kind;
   return stream_kind;
 }

@@ -17,8 +17,10 @@ CEntryDataReader::~CEntryDataReader() {
 void CEntryDataReader::Attach(CArchiveReader& reader) {
   reader_ = &reader;
   const CEntryStatus& entry = reader.current();
-  size_ = ContainerOf(reader.kind()) == Container::kSingleMember ? kUnknownSize : entry.size;
+  if (ContainerOf(reader.kind()) == Container::kSingleMember) size_ = kUnknownSize;
+  else size_ = entry.sparse ? entry.sparse->storedSize : entry.size;
   block_ = entry.block;
+  lead_ = entry.dataLead;
   position_ = 0;
 }
 
@@ -37,9 +39,10 @@ int CEntryDataReader::Read(void* buffer, int length) {
 bool CEntryDataReader::Finish() {
   if (reader_ == nullptr) return true;
   bool moved = true;
-  if (reader_->stream_ && size_ != kUnknownSize && size_ != 0 && block_ > 0) {
-    // The data rounded up to whole blocks; nothing for a negative size.
-    const int64_t end = ((size_ - 1) / block_ + 1) * block_;
+  if (reader_->stream_ && size_ != kUnknownSize && size_ + lead_ != 0 && block_ > 0) {
+    // The data rounded up to whole blocks, counted from where the lead
+    // began; nothing for a negative size.
+    const int64_t end = ((size_ + lead_ - 1) / block_ + 1) * block_ - lead_;
     int64_t remaining = end - position_;
     while (remaining > 0) {
       const int64_t step = std::min(remaining, kMaxSkipStep);

@@ -17,7 +17,8 @@ class CEntryDataReader {
 
   // Works on the reader's current entry. A lone compressed member is its
   // whole stream, so its recorded size (the gzip trailer's, taken modulo
-  // 2^32 and of the last member only) does not bound the reading.
+  // 2^32 and of the last member only) does not bound the reading. A sparse
+  // file delivers the regions' bytes as stored, not its real size.
   void Attach(CArchiveReader& reader);
   // Bytes delivered, 0 at the end of the entry, -1 on a stream error; never
   // beyond the entry's size.
@@ -35,6 +36,8 @@ class CEntryDataReader {
   int64_t position_ = 0;
   int64_t size_ = 0;
   int32_t block_ = 0;
+  // The entry's stored bytes the header reader took in front of the data.
+  int64_t lead_ = 0;
 };
 
 }  // namespace kestrel::tar

@@ -30,6 +30,24 @@ bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size) {
   return true;
 }
 
+bool WriteZeros(std::FILE* file, int64_t count) {
+  static const char kZeros[kCopyChunk] = {};
+  for (; count > 0; count -= kCopyChunk) {
+    if (!WriteAll(file, kZeros, static_cast<int>(std::min<int64_t>(count, kCopyChunk)))) return false;
+  }
+  return true;
+}
+
+// The regions from the stored data, holes as zeros, up to the real size.
+bool CopySparse(CEntryDataReader& data, std::FILE* file, const SparseMap& map, int64_t real_size) {
+  int64_t written = 0;
+  for (const SparseChunk& chunk : map.chunks) {
+    if (!WriteZeros(file, chunk.offset - written) || !CopyRecorded(data, file, chunk.length)) return false;
+    written = chunk.offset + chunk.length;
+  }
+  return WriteZeros(file, real_size - written);
+}
+
 // Up to the end of the stream, but never more than limit bytes: a lone
 // member's size is stated by no header, or by one that counts only the
 // last gzip member modulo 4 GiB. Streams come back short only at their end
@@ -95,6 +113,8 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   ExtractOutcome outcome = ExtractOutcome::kExtracted;
   if (data.unbounded()) {
     outcome = CopyUpToLimit(data, file.get(), size_limit_);
+  } else if (current_.sparse) {
+    if (!CopySparse(data, file.get(), *current_.sparse, size)) outcome = ExtractOutcome::kFailed;
   } else if (size > 0 && !CopyRecorded(data, file.get(), size)) {
     outcome = ExtractOutcome::kFailed;
   }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "tar/sparse_map.h"
 
 namespace kestrel::tar {
 
@@ -31,6 +34,13 @@ struct CEntryStatus {
   int32_t atime = 0;
   int32_t ctime = 0;
   int32_t offset = 0;
+  // Bytes of the entry's stored data that the header reader took in front
+  // of the data it delivers (a BSD ar member's name, a sparse file's map);
+  // the padding behind the data counts from where they began.
+  int64_t dataLead = 0;
+  // A sparse file: size is its real size, and the archive stores only the
+  // regions the map names. Shared, so that copying the record is cheap.
+  std::shared_ptr<const SparseMap> sparse;
 
   bool IsDirectoryMode() const { return (mode & kFileTypeMask) == kDirectoryType; }
 };

@@ -70,4 +70,46 @@ int ScanHexFields(const char* text, size_t length, uint32_t* values, int count) 
   return count;
 }
 
+bool ParseBase256(const unsigned char* field, size_t length, int64_t* value) {
+  if (length == 0 || !IsBase256(field[0])) return false;
+  // The first byte's 7 low bits, bit 6 being the sign.
+  int64_t number = (field[0] & 0x40) != 0 ? static_cast<int64_t>(field[0] & 0x7F) - 0x80 : field[0] & 0x3F;
+  for (size_t i = 1; i < length; ++i) {
+    if (number > (std::numeric_limits<int64_t>::max() - 0xFF) / 0x100 ||
+        number < std::numeric_limits<int64_t>::min() / 0x100) {
+      return false;
+    }
+    number = number * 0x100 + field[i];
+  }
+  *value = number;
+  return true;
+}
+
+bool ParseTarNumber(const unsigned char* field, size_t length, int64_t* value) {
+  if (length > 0 && IsBase256(field[0])) return ParseBase256(field, length, value);
+  size_t i = 0;
+  while (i < length && field[i] == ' ') ++i;
+  int64_t number = 0;
+  for (; i < length && field[i] >= '0' && field[i] <= '7'; ++i) {
+    if (number > (std::numeric_limits<int64_t>::max() >> 3)) return false;
+    number = number * 8 + (field[i] - '0');
+  }
+  while (i < length && field[i] == ' ') ++i;
+  if (i < length && field[i] != '\0') return false;
+  *value = number;
+  return true;
+}
+
+bool ParseDecimal(const char* text, size_t length, int64_t* value) {
+  constexpr size_t kMaxDigits = 18;
+  if (length == 0 || length > kMaxDigits) return false;
+  int64_t number = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+  }
+  *value = number;
+  return true;
+}
+
 }  // namespace kestrel::tar

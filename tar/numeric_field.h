@@ -19,4 +19,22 @@ int32_t ParseLong(const char* text, size_t length, int base);
 // count); values wrap to 32 bits as an unsigned long of that width does.
 int ScanHexFields(const char* text, size_t length, uint32_t* values, int count);
 
+// GNU tar writes a number too large for a field's octal digits (and a
+// negative time) in base 256: the first byte has its top bit set, and the
+// field is a big-endian two's-complement number of its other 7 + 8 x
+// (length - 1) bits.
+inline bool IsBase256(unsigned char first) { return (first & 0x80) != 0; }
+// False when the number does not fit in 64 bits.
+bool ParseBase256(const unsigned char* field, size_t length, int64_t* value);
+
+// A tar number field read strictly: base 256, or octal digits between
+// optional blanks, ended by a zero byte (nothing behind it is looked at) or
+// the field's end; no digits read as 0. False for any other byte and for a
+// number beyond 63 bits.
+bool ParseTarNumber(const unsigned char* field, size_t length, int64_t* value);
+
+// Only decimal digits, at least one and at most 18 (so never beyond the
+// signed 64-bit range); false for anything else.
+bool ParseDecimal(const char* text, size_t length, int64_t* value);
+
 }  // namespace kestrel::tar

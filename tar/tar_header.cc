@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/path_separator.h"
 #include "tar/archive_reader.h"
@@ -22,6 +23,9 @@ constexpr size_t kSizeFieldSize = 12;
 constexpr size_t kMtimeOffset = 136;
 constexpr size_t kChecksumOffset = 148;
 constexpr size_t kChecksumSize = 8;
+// Mode, owners, checksum and device numbers; the size and the times take
+// kSizeFieldSize.
+constexpr size_t kShortFieldSize = 8;
 constexpr size_t kTypeOffset = 156;
 constexpr size_t kLinkNameOffset = 157;
 constexpr size_t kLinkNameSize = 100;
@@ -30,6 +34,9 @@ constexpr size_t kUserNameOffset = 265;
 constexpr size_t kGroupNameOffset = 297;
 constexpr size_t kDevMajorOffset = 329;
 constexpr size_t kDevMinorOffset = 337;
+constexpr char kUstarMagic[] = "ustar";  // with its zero byte: POSIX, not GNU
+constexpr size_t kPrefixOffset = 345;
+constexpr size_t kPrefixSize = 155;
 // GNU layout of what ustar calls the name prefix.
 constexpr size_t kAtimeOffset = 345;
 constexpr size_t kCtimeOffset = 357;
@@ -38,13 +45,28 @@ constexpr size_t kVolumeOffsetOffset = 369;
 constexpr char kTypeHardLink = '1';
 constexpr char kTypeDirectory = '5';
 constexpr char kTypeGnuLongName = 'L';
+constexpr char kTypeGnuSparse = 'S';
+constexpr char kTypePaxHeader = 'x';
+constexpr char kTypePaxGlobalHeader = 'g';
 constexpr int kSpace = ' ';
 constexpr size_t kLongNameCapacity = 2000;
 
-// The field at offset as strtol reads it, running on to the header's end
-// at most.
-int32_t HeaderNumber(const unsigned char* header, size_t offset, int base) {
-  return ParseLong(reinterpret_cast<const char*>(header) + offset, kTarBlockSize - offset, base);
+// The field at offset as strtol reads it with base 8, running on to the
+// header's end at most; or in base 256 over its width, INT64_MIN when that
+// does not fit in 64 bits.
+int64_t WideHeaderNumber(const unsigned char* header, size_t offset, size_t width) {
+  int64_t value = std::numeric_limits<int64_t>::min();
+  if (IsBase256(header[offset])) {
+    ParseBase256(header + offset, width, &value);
+    return value;
+  }
+  return ParseLong(reinterpret_cast<const char*>(header) + offset, kTarBlockSize - offset, 8);
+}
+
+int32_t HeaderNumber(const unsigned char* header, size_t offset, size_t width) {
+  const int64_t value = WideHeaderNumber(header, offset, width);
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 std::string FieldText(const unsigned char* header, size_t offset, size_t size) {
@@ -70,11 +92,12 @@ bool TarChecksumMatches(const unsigned char* header) {
     const bool in_field = i >= kChecksumOffset && i < kChecksumOffset + kChecksumSize;
     sum += in_field ? kSpace : header[i];
   }
-  return sum == HeaderNumber(header, kChecksumOffset, 8);
+  return sum == ParseLong(reinterpret_cast<const char*>(header) + kChecksumOffset, kTarBlockSize - kChecksumOffset, 8);
 }
 
 int64_t ScanTarSize(const unsigned char* header) {
   int64_t size = 0;
+  if (IsBase256(header[kSizeOffset])) return ParseBase256(header + kSizeOffset, kSizeFieldSize, &size) ? size : -1;
   for (size_t i = kSizeOffset; i < kSizeOffset + kSizeFieldSize; ++i) {
     if (header[i] >= '0' && header[i] <= '9') size = size * 8 + (header[i] - '0');
   }
@@ -111,6 +134,8 @@ bool CArchiveReader::FindTarHeader(unsigned char* header) {
 bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
   unsigned char header[kTarBlockSize];
   if (walk_state_ == WalkState::kAfterDamage) {
+    // The extended records were for the damaged header's entry.
+    pending_pax_ = PaxValues();
     if (!FindTarHeader(header)) return false;
   } else if (!ReadTarHeader(header, false)) {
     return false;
@@ -119,6 +144,7 @@ bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
   entry.size = ScanTarSize(header);
   if (header[kTypeOffset] == kTypeHardLink) entry.size = 0;
   entry.block = static_cast<int32_t>(kTarBlockSize);
+  if (entry.size < 0 || entry.size >= kMaxTarEntrySize) RejectHeader("bad size in tar header", TARERR_HEADER_CHECK);
 
   if (header[kTypeOffset] == kTypeGnuLongName) {
     // The record is read whole in blocks; a name longer than the buffer is
@@ -143,27 +169,38 @@ bool CArchiveReader::ReadTarEntry(CEntryStatus& entry) {
 
     if (!ReadTarHeader(header, true)) return false;
     entry.name = long_name;
-    entry.size = HeaderNumber(header, kSizeOffset, 8);
+    entry.size = WideHeaderNumber(header, kSizeOffset, kSizeFieldSize);
     // Only a lone compressed member has a size no header states; here a
     // negative one would swallow every later entry.
-    if (entry.size < 0) RejectHeader("negative size in tar header(LongLink)", TARERR_HEADER_CHECK);
+    if (entry.size < 0 || entry.size >= kMaxTarEntrySize) {
+      RejectHeader("negative size in tar header(LongLink)", TARERR_HEADER_CHECK);
+    }
+  } else if (std::memcmp(header + kMagicOffset, kUstarMagic, sizeof kUstarMagic) == 0 && header[kPrefixOffset] != 0) {
+    entry.name = FieldText(header, kPrefixOffset, kPrefixSize) + "/" + entry.name;
   }
 
-  entry.mode = HeaderNumber(header, kModeOffset, 8);
-  entry.uid = HeaderNumber(header, kUidOffset, 8);
-  entry.gid = HeaderNumber(header, kGidOffset, 8);
-  entry.mtime = HeaderNumber(header, kMtimeOffset, 8);
-  entry.chksum = HeaderNumber(header, kChecksumOffset, 8);
-  entry.devmajor = HeaderNumber(header, kDevMajorOffset, 8);
-  entry.devminor = HeaderNumber(header, kDevMinorOffset, 8);
-  entry.atime = HeaderNumber(header, kAtimeOffset, 8);
-  entry.ctime = HeaderNumber(header, kCtimeOffset, 8);
-  entry.offset = HeaderNumber(header, kVolumeOffsetOffset, 8);
+  entry.mode = HeaderNumber(header, kModeOffset, kShortFieldSize);
+  entry.uid = HeaderNumber(header, kUidOffset, kShortFieldSize);
+  entry.gid = HeaderNumber(header, kGidOffset, kShortFieldSize);
+  entry.mtime = HeaderNumber(header, kMtimeOffset, kSizeFieldSize);
+  entry.chksum = HeaderNumber(header, kChecksumOffset, kShortFieldSize);
+  entry.devmajor = HeaderNumber(header, kDevMajorOffset, kShortFieldSize);
+  entry.devminor = HeaderNumber(header, kDevMinorOffset, kShortFieldSize);
+  entry.atime = HeaderNumber(header, kAtimeOffset, kSizeFieldSize);
+  entry.ctime = HeaderNumber(header, kCtimeOffset, kSizeFieldSize);
+  entry.offset = HeaderNumber(header, kVolumeOffsetOffset, kSizeFieldSize);
   entry.typeflag = static_cast<signed char>(header[kTypeOffset]);
   entry.linkname = FieldText(header, kLinkNameOffset, kLinkNameSize);
   CopyFieldZeroFilled(entry.magic, sizeof entry.magic, header, kMagicOffset);
   CopyFieldZeroFilled(entry.userName, sizeof entry.userName, header, kUserNameOffset);
   CopyFieldZeroFilled(entry.groupName, sizeof entry.groupName, header, kGroupNameOffset);
+
+  if (entry.typeflag == kTypePaxHeader || entry.typeflag == kTypePaxGlobalHeader) {
+    ReadPaxHeader(entry, entry.typeflag == kTypePaxGlobalHeader);
+  } else {
+    if (entry.typeflag == kTypeGnuSparse) ReadOldGnuSparseMap(header, entry);
+    ApplyPax(entry);
+  }
 
   if (entry.typeflag == kTypeDirectory) entry.mode = (entry.mode & ~kFileTypeMask) | kDirectoryType;
   if (entry.IsDirectoryMode()) {

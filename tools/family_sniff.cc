@@ -31,6 +31,8 @@ bool LooksLikeTarFamily(const std::vector<char>& head) {
   } kSignatures[] = {
       {0, "\x1f\x8b", 2},        {0, "BZh", 3},    {0, "\x1f\x9d", 2},   {0, "\xed\xab\xee\xdb", 4},
       {0, "070701", 6},          {0, "070702", 6}, {0, "!<arch>\n", 8}, {257, "ustar", 5},
+      // Old cpio: ASCII, and binary in either byte order.
+      {0, "070707", 6},          {0, "\xc7\x71", 2}, {0, "\x71\xc7", 2},
   };
   for (const auto& signature : kSignatures) {
     if (StartsWith(head, signature.offset, signature.magic, signature.length)) return true;

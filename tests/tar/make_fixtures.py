@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Makes the TAR-family test archives in the folder given: tar (ustar, gnu
-and pax formats), cpio (newc and crc) and ar archives made by the real
-tools, each also behind gzip, bzip2 and compress; lone compressed files; RPM
-packages built by rpmbuild; and small byte-exact builders for damage no tool
-makes. The same folder seeds the TAR fuzzers; the source trees are made
+and posix formats, sparse files in every GNU form, base-256 numbers), cpio
+(newc, crc, odc and bin) and ar archives made by the real tools, each also
+behind gzip, bzip2 and compress; lone compressed files; RPM packages built
+by rpmbuild; and small byte-exact builders for what no tool makes (BSD ar
+names, big-endian binary cpio) and for damage. The same folder seeds the TAR fuzzers; the source trees are made
 in a temporary folder."""
 import bz2
 import gzip
@@ -51,6 +52,7 @@ def make_tree(root, files):
 
 LONG_DIR = "long-" + "d" * 120
 LONG_FILE = LONG_DIR + "/" + "f" * 130 + ".txt"
+PREFIX_FILE = "prefix-" + "p" * 120 + "/name.txt"
 # Over 2000 bytes: more than a GNU long-name record's buffer holds.
 HUGE_NAME = "/".join(["h" * 200] * 11) + "/end.txt"
 
@@ -92,7 +94,7 @@ def tar_fixtures(out, src):
     os.link(os.path.join(src, "data.bin"), os.path.join(src, "hardlink.bin"))
     members = ["docs", "empty.txt", "block512.bin", "block1024.bin", "odd1000.bin", "data.bin", "hardlink.bin"]
     make_tar(out, "gnu.tar", src, "gnu", members + [LONG_DIR])
-    make_tar(out, "pax.tar", src, "pax", members + [LONG_DIR])
+    make_tar(out, "pax.tar", src, "posix", members + [LONG_DIR])
     make_tar(out, "ustar.tar", src, "ustar", members)
     for archive in ("gnu.tar", "pax.tar", "ustar.tar"):
         compressed_copies(out, archive)
@@ -105,6 +107,10 @@ def tar_fixtures(out, src):
     make_tree(src, {"limit/exact.bin": noise(1000, 8), "limit/over.bin": noise(1001, 9),
                     "limit/small.bin": b"x"})
     make_tar(out, "limit.tar", src, "gnu", ["limit/exact.bin", "limit/over.bin", "limit/small.bin"])
+
+    # A path that ustar splits into the prefix field and the name field.
+    make_tree(src, {PREFIX_FILE: b"prefixed\n"})
+    make_tar(out, "ustar-prefix.tar", src, "ustar", [PREFIX_FILE])
 
     # A name longer than the long-name record's buffer.
     make_tree(src, {HUGE_NAME: b"deep\n"})
@@ -128,7 +134,7 @@ def tar_fixtures(out, src):
     return tar_data
 
 
-def tar_header(name, size_field, typeflag=b"0", mode=b"0000644\0"):
+def tar_header(name, size_field, typeflag=b"0", mode=b"0000644\0", magic=b"ustar  \0"):
     header = bytearray(512)
     header[0:len(name)] = name
     header[100:108] = mode
@@ -137,7 +143,7 @@ def tar_header(name, size_field, typeflag=b"0", mode=b"0000644\0"):
     header[124:136] = size_field
     header[136:148] = b"13600000000\0"
     header[156:157] = typeflag
-    header[257:265] = b"ustar  \0"
+    header[257:265] = magic
     header[148:156] = b" " * 8
     header[148:156] = b"%06o\0 " % sum(header)
     return bytes(header)
@@ -201,17 +207,210 @@ def damaged_streams(out):
     write(os.path.join(out, "damaged.tar.bz2"), bz2.compress(first) + bytes(stream))
 
 
+def make_sparse(path, size, regions):
+    """A file of size bytes with data at the regions' offsets and holes
+    between them (on file systems that keep holes; tar finds the zeros
+    otherwise)."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.truncate(size)
+        for offset, data in regions:
+            f.seek(offset)
+            f.write(data)
+
+
+SPARSE_MEMBERS = ["regions.bin", "many.bin", "hole.bin", "after.txt"]
+
+
+def sparse_fixtures(out, src):
+    """GNU tar's sparse forms: the old one (whose map of many regions fills
+    two extension headers) and pax 0.0, 0.1 and 1.0 (whose map of many
+    regions takes two blocks). A file ending in a hole and one that is all
+    hole; a plain file behind them shows where the data ended."""
+    root = os.path.join(src, "sparse")
+    make_sparse(os.path.join(root, "regions.bin"), 300000,
+                [(0, noise(5000, 31)), (65536, words(800, 32)[:4096]), (200000, noise(3000, 33))])
+    make_sparse(os.path.join(root, "many.bin"), 40 * 65536 + 100,
+                [(i * 65536, noise(100, 40 + i)) for i in range(40)] + [(40 * 65536, b"end" * 33)])
+    make_sparse(os.path.join(root, "hole.bin"), 100000, [])
+    write(os.path.join(root, "after.txt"), b"after the sparse files\n")
+    for version in ("0.0", "0.1", "1.0"):
+        make_tar(out, "sparse-%s.tar" % version, root, "posix", SPARSE_MEMBERS,
+                 ("--sparse", "--sparse-version=" + version))
+    make_tar(out, "sparse-gnu.tar", root, "gnu", SPARSE_MEMBERS, ("--sparse",))
+    compressed_copies(out, "sparse-gnu.tar")
+
+    # Base-256 numbers: a real size of 9 GiB, an owner beyond 7 octal digits
+    # and a time before 1970.
+    make_sparse(os.path.join(root, "huge.bin"), 9 << 30, [((9 << 30) - 4, b"tail")])
+    run("tar", "--format=gnu", "--sparse", "--owner=kestrel:3000000", "--group=kestrel:4000000",
+        "--mtime=1901-01-01", "-cf", os.path.join(out, "base256.tar"), "huge.bin", "after.txt", cwd=root)
+
+
+def base256(value, width=12):
+    """A numeric field in base 256, negative values in two's complement."""
+    field = bytearray((value % (1 << (8 * width))).to_bytes(width, "big"))
+    field[0] |= 0x80
+    return bytes(field)
+
+
+def pax_record(keyword, value):
+    body = b" " + keyword + b"=" + value + b"\n"
+    length = len(body) + 1
+    while len(b"%d" % length) + len(body) != length:
+        length += 1
+    return b"%d" % length + body
+
+
+def pax_header(records, typeflag=b"x", name=b"PaxHeaders/f"):
+    return tar_header(name, b"%011o\0" % len(records), typeflag=typeflag, magic=b"ustar\x0000") + pad(records)
+
+
+def tar_entry(name, data, size=None):
+    return tar_header(name, b"%011o\0" % (len(data) if size is None else size)) + pad(data)
+
+
+def pax_builders(out):
+    """Extended records the tools do not write: a size over the header's,
+    global records, and every kind of malformed record."""
+    after = tar_entry(b"after.txt", b"after")
+    end = b"\0" * 1024
+    cases = {
+        # The header says 0 bytes, the record 78.
+        "pax-size.tar": pax_header(pax_record(b"size", b"78")) + tar_entry(b"sized.txt", words(20, 41)[:78], 0),
+        "pax-global-size.tar": pax_header(pax_record(b"size", b"5"), b"g", b"GlobalHead") +
+        tar_entry(b"one.txt", b"hello", 0) + tar_entry(b"two.txt", b"world", 0),
+        # A later global header with an empty value takes the path back.
+        "pax-global-path.tar": pax_header(pax_record(b"path", b"global.txt"), b"g", b"GlobalHead") +
+        tar_entry(b"one.txt", b"hello") + pax_header(pax_record(b"path", b""), b"g", b"GlobalHead") +
+        tar_entry(b"two.txt", b"two"),
+        "pax-path-nul.tar": pax_header(pax_record(b"path", b"evil.exe\0.txt")) + tar_entry(b"short", b"hello"),
+        # An empty value in a file's own header: the header's name.
+        "pax-empty-path.tar": pax_header(pax_record(b"path", b"global.txt"), b"g", b"GlobalHead") +
+        pax_header(pax_record(b"path", b"")) + tar_entry(b"own.txt", b"hello"),
+        # A malformed record drops itself and every record behind it, so the
+        # data block is taken for a header.
+        "pax-bad-length.tar": pax_header(b"99 path=long.txt\n" + pax_record(b"size", b"5")) +
+        tar_entry(b"short", b"hello", 0),
+        "pax-no-equals.tar": pax_header(b"12 pathlong\n" + pax_record(b"size", b"5")) + tar_entry(b"short", b"hello", 0),
+        "pax-record-before-damage.tar": pax_header(pax_record(b"size", b"5") + b"12 pathlong\n") +
+        tar_entry(b"short", b"hello", 0),
+        "pax-size-overflow.tar": pax_header(pax_record(b"size", b"99999999999999999999999")) +
+        tar_entry(b"short", b"hello"),
+        "pax-size-negative.tar": pax_header(pax_record(b"size", b"-5")) + tar_entry(b"short", b"hello"),
+        "pax-size-junk.tar": pax_header(pax_record(b"size", b"5x")) + tar_entry(b"short", b"hello"),
+        # Base-256 sizes: 1000 bytes, and a negative size.
+        "base256-size.tar": tar_header(b"big-endian.bin", base256(1000)) + pad(noise(1000, 42)),
+        "base256-negative.tar": tar_header(b"negative.bin", base256(-1)) + pad(b"would swallow the rest"),
+    }
+    for name, body in cases.items():
+        write(os.path.join(out, name), body + after + end)
+    # An extended header over 4 MiB is delivered but not applied.
+    huge = pax_record(b"path", b"hidden.txt") + pax_record(b"comment", b"c" * (4 << 20))
+    write(os.path.join(out, "pax-huge-header.tar.gz"),
+          gzip.compress(pax_header(huge) + tar_entry(b"plain.txt", b"plain") + end, mtime=0))
+
+
+def gnu_sparse_header(name, stored, real, regions, extended=False, slot_bytes=None):
+    """An old-form GNU sparse header; regions beyond its four slots go in
+    extension headers (gnu_sparse_extension)."""
+    header = bytearray(tar_header(name, b"%011o\0" % stored, typeflag=b"S"))
+    slots = b"".join(b"%011o\0%011o\0" % region for region in regions)
+    slots = slots if slot_bytes is None else slot_bytes
+    header[386:386 + len(slots)] = slots
+    header[482] = 1 if extended else 0
+    header[483:495] = b"%011o\0" % real
+    header[148:156] = b" " * 8
+    header[148:156] = b"%06o\0 " % sum(header)
+    return bytes(header)
+
+
+def gnu_sparse_extension(regions, extended=False):
+    block = bytearray(512)
+    slots = b"".join(b"%011o\0%011o\0" % region for region in regions)
+    block[0:len(slots)] = slots
+    block[504] = 1 if extended else 0
+    return bytes(block)
+
+
+def sparse_builders(out):
+    """Sparse maps that are wrong, each followed by a good entry: the walk
+    refuses the map and goes on at the next header."""
+    data = pad(b"d" * 20)
+    bad_gnu = [
+        # Overlapping regions.
+        gnu_sparse_header(b"overlap.bin", 20, 100, [(0, 10), (5, 10)]) + data,
+        # A region beyond the real size.
+        gnu_sparse_header(b"beyond.bin", 20, 100, [(95, 20)]) + data,
+        # More bytes in the regions than stored.
+        gnu_sparse_header(b"overstored.bin", 20, 100, [(0, 15), (50, 15)]) + data,
+        # A list that ends in the header, but goes on in an extension.
+        gnu_sparse_header(b"gap.bin", 20, 100, [(0, 20)], extended=True) + gnu_sparse_extension([(60, 1)]) + data,
+        # A slot that is no number.
+        gnu_sparse_header(b"letters.bin", 20, 100, [], slot_bytes=b"0000000000x\0") + data,
+    ]
+    body = b"".join(entry + tar_entry(b"ok%d.txt" % i, b"ok%d" % i) for i, entry in enumerate(bad_gnu))
+    write(os.path.join(out, "sparse-bad-gnu-maps.tar"), body + b"\0" * 1024)
+
+    def pax_sparse(records, name, data_blocks=data):
+        return (pax_header(b"".join(pax_record(k, v) for k, v in records)) +
+                tar_header(name, b"%011o\0" % len(data_blocks)) + data_blocks)
+
+    one = [(b"GNU.sparse.major", b"1"), (b"GNU.sparse.minor", b"0"), (b"GNU.sparse.realsize", b"100")]
+    bad_pax = [
+        pax_sparse([(b"GNU.sparse.size", b"100"), (b"GNU.sparse.map", b"0,10,50")], b"odd-list.bin"),
+        pax_sparse([(b"GNU.sparse.size", b"100"), (b"GNU.sparse.numblocks", b"3"), (b"GNU.sparse.map", b"0,10,50,10")],
+                   b"count.bin"),
+        pax_sparse([(b"GNU.sparse.size", b"100"), (b"GNU.sparse.numbytes", b"10"), (b"GNU.sparse.offset", b"0")],
+                   b"numbytes-first.bin"),
+        pax_sparse([(b"GNU.sparse.map", b"0,10")], b"no-size.bin"),
+        pax_sparse([(b"GNU.sparse.major", b"2"), (b"GNU.sparse.minor", b"0"), (b"GNU.sparse.realsize", b"100")],
+                   b"major-2.bin"),
+        pax_sparse(one, b"huge-count.bin", pad(b"99999999\n0\n10\n") + data),
+        pax_sparse(one, b"letters.bin", pad(b"1\n0x\n10\n") + data),
+        # The map claims more regions than its blocks hold.
+        pax_sparse(one, b"runs-on.bin", pad(b"300\n" + b"0\n" * 254)),
+    ]
+    body = b"".join(entry + tar_entry(b"ok%d.txt" % i, b"ok%d" % i) for i, entry in enumerate(bad_pax))
+    write(os.path.join(out, "sparse-bad-pax-maps.tar"), body + b"\0" * 1024)
+
+    # Real sizes over what a limit allows, for few stored bytes: 4 GiB - 1
+    # (over a small limit) and 1 TiB (over every limit).
+    write(os.path.join(out, "sparse-over-limit.tar"),
+          gnu_sparse_header(b"four-gib.bin", 10, (1 << 32) - 1, [((1 << 32) - 11, 10)]) + pad(b"t" * 10) +
+          pax_sparse(one[:2] + [(b"GNU.sparse.realsize", b"%d" % (1 << 40))], b"tebibyte.bin",
+                     pad(b"1\n0\n10\n") + pad(b"u" * 10)) +
+          tar_entry(b"after.txt", b"after") + b"\0" * 1024)
+
+
 def cpio_fixtures(out, src):
     files = {"a": words(300, 11), "b": noise(5, 12), "c": b"", "sub/": b"", "sub/inner.txt": words(50, 13)}
     root = os.path.join(src, "cpio")
     make_tree(root, files)
     listing = "a\nb\nc\nsub\nsub/inner.txt\n"
-    for fmt in ("newc", "crc"):
+    for fmt in ("newc", "crc", "odc", "bin"):
         target = os.path.join(out, "%s.cpio" % fmt)
         with open(target, "wb") as f:
             subprocess.run(["cpio", "-o", "--quiet", "-H", fmt], cwd=root, input=listing.encode(),
                            stdout=f, check=True)
         compressed_copies(out, "%s.cpio" % fmt)
+    write(os.path.join(out, "bin-big-endian.cpio"), swap_binary_cpio(open(os.path.join(out, "bin.cpio"), "rb").read()))
+
+
+def swap_binary_cpio(archive):
+    """The binary cpio archive with its header words in the other byte
+    order; names and data stay as they are."""
+    out = bytearray()
+    at = 0
+    while at + 26 <= len(archive) and archive[at:at + 2] == b"\xc7\x71":
+        words = struct.unpack_from("<13H", archive, at)
+        name_size, file_size = words[10], words[11] << 16 | words[12]
+        out += struct.pack(">13H", *words)
+        at += 26
+        rest = name_size + name_size % 2 + file_size + file_size % 2
+        out += archive[at:at + rest]
+        at += rest
+    return bytes(out + archive[at:])
 
 
 def cpio_header(name, size, mode=0o100644, name_size=None):
@@ -237,6 +436,14 @@ def damaged_cpios(out):
     write(os.path.join(out, "cpio-bad-signature.cpio"),
           cpio_header(b"a", 2) + b"ok\0\0" + bytes(damaged) + data +
           cpio_header(b"c", 4) + b"last" + cpio_header(b"TRAILER!!!", 0) + b"\0" * 400)
+    # Old forms: a field that is no octal number, a damaged binary magic.
+    odc = bytearray(open(os.path.join(out, "odc.cpio"), "rb").read())
+    second = odc.index(b"070707", 1)
+    odc[second + 20] = ord("9")
+    write(os.path.join(out, "cpio-odc-bad-field.cpio"), bytes(odc))
+    binary = bytearray(open(os.path.join(out, "bin.cpio"), "rb").read())
+    binary[binary.index(b"\xc7\x71", 2)] = 0
+    write(os.path.join(out, "cpio-bin-bad-magic.cpio"), bytes(binary))
 
 
 def ar_fixtures(out, src):
@@ -261,6 +468,28 @@ def ar_header(name, size):
 
 def ar_member(name, data):
     return ar_header(name, len(data)) + data + b"\n" * (len(data) % 2)
+
+
+def bsd_member(name, data, name_field=None):
+    """A member with a BSD name: "#1/N", the N name bytes in front of the
+    data, both counted in the size."""
+    stored = name if name_field is None else name_field
+    body = stored + data
+    return ar_header(b"#1/%d" % len(stored), len(body)) + body + b"\n" * (len(body) % 2)
+
+
+def bsd_ars(out):
+    # Names of odd and even length, zero-padded as some writers pad them,
+    # a symbol table, and a member with a plain name among them.
+    body = (bsd_member(b"__.SYMDEF SORTED", b"\0" * 8, b"__.SYMDEF SORTED\0\0\0\0") +
+            bsd_member(b"a_very_long_member_name.o", words(30, 51)) + bsd_member(b"odd", b"even") +
+            ar_member(b"short.txt", b"plain") + bsd_member(b"pad.o", b"data", b"pad.o\0\0\0"))
+    write(os.path.join(out, "bsd.a"), b"!<arch>\n" + body)
+    write(os.path.join(out, "bsd.a.gz"), gzip.compress(b"!<arch>\n" + body, mtime=0))
+    # A name longer than the member, and one over 4096 bytes.
+    write(os.path.join(out, "ar-bsd-bad-names.a"),
+          b"!<arch>\n" + ar_header(b"#1/99", 10) + b"short name" + ar_member(b"ok1.txt/", b"ok1") +
+          bsd_member(b"n" * 5000, b"x") + ar_member(b"ok2.txt/", b"ok2"))
 
 
 def damaged_ars(out):
@@ -397,9 +626,13 @@ def main(out):
 def make_all(out, src):
     tar_data = tar_fixtures(out, os.path.join(src, "tar"))
     damaged_tars(out)
+    sparse_fixtures(out, src)
+    pax_builders(out)
+    sparse_builders(out)
     cpio_fixtures(out, src)
     damaged_cpios(out)
     ar_fixtures(out, src)
+    bsd_ars(out)
     damaged_ars(out)
     lone_fixtures(out, src, tar_data)
     rpm_fixtures(out, src)

@@ -12,7 +12,9 @@
 #include "tar/detect_kind.h"
 #include "tar/kind.h"
 #include "tar/numeric_field.h"
+#include "tar/pax_records.h"
 #include "tar/rpm_payload.h"
+#include "tar/sparse_map.h"
 #include "tar/tar_exception.h"
 #include "tar/tar_header.h"
 #include "tests/support/test_support.h"
@@ -36,7 +38,8 @@ TEST(DetectKind, NamesContainerAndCompression) {
       {"newc.cpio.Z", KIND_CPIO_COMPRESS}, {"newc.cpio.bz2", KIND_CPIO_BZIP2}, {"gnu.a", KIND_AR},
       {"gnu.a.gz", KIND_AR_GZIP},     {"gnu.a.Z", KIND_AR_COMPRESS},     {"gnu.a.bz2", KIND_AR_BZIP2},
       {"plain-text.txt", KIND_RAW},   {"sample-gzip.rpm", KIND_CPIO_GZIP}, {"sample-xz.rpm", -1},
-      {"truncated-header.tar", KIND_TAR},
+      {"truncated-header.tar", KIND_TAR},   {"odc.cpio", KIND_CPIO},          {"bin.cpio.bz2", KIND_CPIO_BZIP2},
+      {"bin-big-endian.cpio", KIND_CPIO}, {"bsd.a", KIND_AR},               {"sparse-gnu.tar.Z", KIND_TAR_COMPRESS},
   };
   for (const auto& c : cases) EXPECT_EQ(DetectKind(Fixture(c.fixture).c_str()), c.kind) << c.fixture;
   EXPECT_EQ(DetectKind("/nonexistent/archive.tar"), -1);
@@ -54,6 +57,28 @@ TEST(DetectKind, ShortTarAndBzip2Signatures) {
   EXPECT_EQ(SniffCompression((dir / "not-bzip2").c_str()), KIND_RAW);
   EXPECT_EQ(DetectKind((dir / "not-bzip2").c_str()), KIND_RAW);
   EXPECT_EQ(SniffCompression((dir / "missing").c_str()), -1);
+}
+
+TEST(DetectKind, OldCpioNeedsMoreThanItsMagic) {
+  ScratchDir dir;
+  const std::string binary = ReadFile(Fixture("bin.cpio"));
+  const std::string odc = ReadFile(Fixture("odc.cpio"));
+  const struct {
+    const char* name;
+    std::string head;
+    int kind;
+  } cases[] = {
+      {"binary-magic-only", std::string("\xC7\x71") + std::string(100, 'x'), KIND_RAW},
+      {"binary-name-unended", binary.substr(0, 27) + "x" + binary.substr(28, 100), KIND_RAW},
+      {"binary-short", binary.substr(0, 25), KIND_RAW},
+      {"odc-letter-in-field", odc.substr(0, 20) + "x" + odc.substr(21, 100), KIND_RAW},
+      {"odc-short", odc.substr(0, 75), KIND_RAW},
+      {"odc-header-only", odc.substr(0, 76), KIND_CPIO},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir / c.name, c.head);
+    EXPECT_EQ(DetectKind((dir / c.name).c_str()), c.kind) << c.name;
+  }
 }
 
 TEST(MemberName, BaseNameLessTheSuffix) {
@@ -89,12 +114,147 @@ TEST(NumericFields, ReadAsTheCLibraryReadsThem) {
   EXPECT_EQ(size_of("0000000009 \0"), 9) << "'9' counts as a digit worth 9";
   EXPECT_EQ(size_of("77777777777\0"), 8589934591LL);
 
+  // Base 256: GNU tar's form for numbers beyond the octal digits.
+  const auto base256 = [](std::string bytes) {
+    int64_t value = 0;
+    const bool read = ParseTarNumber(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &value);
+    return read ? value : int64_t{-12345};
+  };
+  EXPECT_EQ(base256(std::string("\x80\0\0\0\0\0\0\x02\x40\0\0\0", 12)), int64_t{9} << 30);
+  EXPECT_EQ(base256(std::string("\x80\0\0\0\0\x2d\xc6\xc0", 8)), 3000000);
+  EXPECT_EQ(base256(std::string(12, '\xff')), -1);
+  EXPECT_EQ(base256(std::string("\x80\x80\0\0\0\0\0\0\0\0\0\0", 12)), -12345) << "beyond 64 bits";
+  EXPECT_EQ(base256(std::string("00000020000\0", 12)), 020000);
+  EXPECT_EQ(base256(std::string(" 17 \0junk\0\0\0\0\0\0", 12)), 017);
+  EXPECT_EQ(base256(std::string("0000002x000\0", 12)), -12345);
+  std::memcpy(header + 124, "\x80\0\0\0\0\0\0\0\0\0\x03\xe8", 12);
+  EXPECT_EQ(ScanTarSize(header), 1000);
+  std::memcpy(header + 124, "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12);
+  EXPECT_EQ(ScanTarSize(header), -1);
+
+  int64_t decimal = 0;
+  EXPECT_TRUE(ParseDecimal("123456789012345678", 18, &decimal));
+  EXPECT_EQ(decimal, 123456789012345678);
+  EXPECT_FALSE(ParseDecimal("1234567890123456789", 19, &decimal)) << "might not fit";
+  EXPECT_FALSE(ParseDecimal("-5", 2, &decimal));
+  EXPECT_FALSE(ParseDecimal("", 0, &decimal));
+
   uint32_t values[3] = {};
   EXPECT_EQ(ScanHexFields("0000000AFFFFFFFF00000010", 24, values, 3), 3);
   EXPECT_EQ(values[0], 10u);
   EXPECT_EQ(values[1], 0xFFFFFFFFu);
   EXPECT_EQ(values[2], 16u);
   EXPECT_EQ(ScanHexFields("0000000Azzzzzzzz", 16, values, 3), 1);
+}
+
+TEST(PaxRecords, MalformedRecordsEndTheHeader) {
+  const struct {
+    std::string data;
+    std::vector<std::string> records;  // "keyword=value"
+  } cases[] = {
+      {"9 size=5\n12 path=a b\n", {"size=5", "path=a b"}},
+      {"12 path=a=b\n", {"path=a=b"}},  // the first '=' divides
+      {std::string("16 path=a\0b\nc=d\n", 16), {std::string("path=a\0b\nc=d", 12)}},  // any byte in a value
+      {"9 size=5\n99 path=long\n9 size=6\n", {"size=5"}},  // runs past the data
+      {"9 size=5\n12 pathlong\n9 size=6\n", {"size=5"}},  // no '='
+      {"6 =5\n\n", {}},                                        // no keyword
+      {"9 size=5x", {}},                                         // no line feed
+      {"3 \n", {}},                                              // too short for a record
+      {"x size=5\n", {}},
+      {"0000000000000000009 size=5\n", {}},  // more digits than a length has
+      {"9 size=5\n\0\0\0", {"size=5"}},      // zeros behind the last record
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records;
+    ForEachPaxRecord(c.data.data(), c.data.size(), [&records](std::string_view keyword, std::string_view value) {
+      records.push_back(std::string(keyword) + "=" + std::string(value));
+    });
+    EXPECT_EQ(records, c.records) << c.data;
+  }
+}
+
+// One record, its length counted as writers count it.
+std::string Record(const std::string& keyword, const std::string& value) {
+  const std::string body = " " + keyword + "=" + value + "\n";
+  size_t length = body.size() + 1;
+  while (std::to_string(length).size() + body.size() != length) ++length;
+  return std::to_string(length) + body;
+}
+
+TEST(PaxRecords, WhatTheyReplace) {
+  const auto take = [](PaxValues& values, const std::string& records, bool global) {
+    values.Take(records.data(), records.size(), global);
+  };
+  PaxValues global;
+  take(global, Record("path", "g") + Record("GNU.sparse.size", "10") + Record("size", "1"), true);
+  EXPECT_FALSE(global.sparse.Present()) << "a global header describes no sparse file";
+  PaxValues own;
+  take(own, Record("path", "") + Record("linkpath", "l") + Record("GNU.sparse.offset", "0") +
+                Record("GNU.sparse.numbytes", "1"), false);
+  EXPECT_EQ(EffectivePaxValue(own.path, global.path), nullptr) << "an empty value gives the header's field back";
+  ASSERT_NE(EffectivePaxValue(own.size, global.size), nullptr);
+  EXPECT_EQ(*EffectivePaxValue(own.size, global.size), "1");
+  ASSERT_NE(EffectivePaxValue(own.linkpath, global.linkpath), nullptr);
+  EXPECT_EQ(*EffectivePaxValue(own.linkpath, global.linkpath), "l");
+  ASSERT_EQ(own.sparse.regions.size(), 1u);
+  EXPECT_EQ(own.sparse.regions[0].length, 1);
+  // A second header's regions replace the first's.
+  take(own, Record("GNU.sparse.offset", "5") + Record("GNU.sparse.offset", "6"), false);
+  ASSERT_EQ(own.sparse.regions.size(), 2u);
+  EXPECT_EQ(own.sparse.regions[0].offset, 5);
+  EXPECT_EQ(own.sparse.regions[1].length, -1) << "still waiting for its length";
+  EXPECT_FALSE(own.sparse.regionsMalformed);
+  for (const std::string& bad :
+       {Record("GNU.sparse.numbytes", "1"), Record("GNU.sparse.offset", "x"),
+        Record("GNU.sparse.offset", "0") + Record("GNU.sparse.numbytes", "1") + Record("GNU.sparse.numbytes", "2")}) {
+    PaxValues values;
+    take(values, bad, false);
+    EXPECT_TRUE(values.sparse.regionsMalformed) << bad;
+  }
+}
+
+TEST(SparseMap, SoundMapsOnly) {
+  const auto sound = [](std::vector<SparseChunk> chunks, int64_t real, int64_t stored) {
+    return IsSoundSparseMap(SparseMap{std::move(chunks), stored}, real);
+  };
+  EXPECT_TRUE(sound({{0, 10}, {20, 5}, {100, 0}}, 100, 15));
+  EXPECT_TRUE(sound({}, 100, 0)) << "all hole";
+  EXPECT_TRUE(sound({{0, 10}}, 100, 512)) << "stored bytes beyond the regions are padding";
+  EXPECT_FALSE(sound({{0, 10}, {5, 10}}, 100, 20)) << "overlap";
+  EXPECT_FALSE(sound({{20, 5}, {0, 10}}, 100, 15)) << "out of order";
+  EXPECT_FALSE(sound({{95, 10}}, 100, 10)) << "beyond the real size";
+  EXPECT_FALSE(sound({{0, 10}, {20, 10}}, 100, 15)) << "more than stored";
+  EXPECT_FALSE(sound({{INT64_MAX, 1}}, INT64_MAX, 1)) << "an end beyond 64 bits";
+  EXPECT_FALSE(sound({{0, -1}}, 100, 0));
+  EXPECT_FALSE(sound({}, -1, 0));
+  EXPECT_FALSE(sound(std::vector<SparseChunk>(kMaxSparseChunks + 1, SparseChunk{0, 0}), 100, 0));
+
+  std::vector<SparseChunk> chunks;
+  EXPECT_TRUE(ParseSparseMapList("8192,8192,200000,0", &chunks));
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[1].offset, 200000);
+  for (const char* bad : {"", "1,2,3", "1,,2,3", "1,2,", "1, 2", "-1,2"}) {
+    std::vector<SparseChunk> ignored;
+    EXPECT_FALSE(ParseSparseMapList(bad, &ignored)) << bad;
+  }
+}
+
+TEST(SparseMap, TextMapAcrossBlocks) {
+  SparseMapText text;
+  EXPECT_EQ(text.Feed("3\n81", 4), SparseMapText::State::kMore);
+  EXPECT_EQ(text.Feed("92\n8192\n98304\n8192\n200000\n0\n\0\0", 30), SparseMapText::State::kDone);
+  const std::vector<SparseChunk> chunks = text.TakeChunks();
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0].offset, 8192);
+  EXPECT_EQ(chunks[2].length, 0);
+
+  for (const std::string& bad : {std::string("1\n0\0", 4), std::string("1\n-1\n"), std::string("1\n 0\n"),
+                                 std::string("99999999999999999999\n"), std::string("2000000\n")}) {
+    SparseMapText malformed;
+    EXPECT_EQ(malformed.Feed(bad.data(), bad.size()), SparseMapText::State::kMalformed) << bad;
+  }
+  SparseMapText empty;
+  EXPECT_EQ(empty.Feed("0\n", 2), SparseMapText::State::kDone);
 }
 
 std::unique_ptr<CCompressStream> OpenCompress(const std::string& path) {
@@ -227,6 +387,33 @@ TEST(ArchiveReader, EntriesAsTheHeadersGiveThem) {
   ASSERT_TRUE(reader.NextEntry(entry));
   EXPECT_EQ(entry.block, 1);
   EXPECT_FALSE(reader.NextEntry(entry)) << "a lone member is the only entry";
+}
+
+TEST(ArchiveReader, ExtendedHeaderIsDeliveredWhileItsRecordsApply) {
+  ScratchDir dir;
+  CArchiveReader reader;
+  ASSERT_TRUE(reader.Open(Fixture("pax-size.tar").c_str(), "rb", KIND_AUTO));
+  CEntryStatus entry;
+  ASSERT_TRUE(reader.NextEntry(entry));
+  EXPECT_EQ(entry.typeflag, 'x');
+  ASSERT_EQ(reader.Extract((dir / "records").c_str()), ExtractOutcome::kExtracted);
+  EXPECT_EQ(ReadFile(dir / "records"), "11 size=78\n");
+  ASSERT_TRUE(reader.NextEntry(entry));
+  EXPECT_EQ(entry.name, "sized.txt");
+  EXPECT_EQ(entry.size, 78);
+
+  // The real size is the entry's size; what is stored, only the regions.
+  ASSERT_TRUE(reader.Open(Fixture("sparse-1.0.tar").c_str(), "rb", KIND_AUTO));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(reader.NextEntry(entry));
+    reader.SkipCurrent();
+  }
+  EXPECT_EQ(entry.name, "regions.bin");
+  EXPECT_EQ(entry.size, 300000);
+  ASSERT_NE(entry.sparse, nullptr);
+  EXPECT_EQ(entry.dataLead, 512) << "the map's block";
+  ASSERT_TRUE(reader.NextEntry(entry));
+  EXPECT_EQ(entry.name, "./PaxHeaders/many.bin") << "the regions and their padding were skipped";
 }
 
 TEST(ArchiveReader, BadHeadersThrowTheirCodes) {

@@ -25,6 +25,7 @@ const char* const kArTool = "cd {d} && ar x {a}";
 const char* const kArGzipTool = "cd {d} && gzip -dc {a} > x.a && ar x x.a && rm x.a";
 const char* const kArBzip2Tool = "cd {d} && bzip2 -dc {a} > x.a && ar x x.a && rm x.a";
 const char* const kArCompressTool = "cd {d} && compress -dc < {a} > x.a && ar x x.a && rm x.a";
+const char* const kBsdtarTool = "cd {d} && bsdtar -xf {a}";
 const char* const kRpmTool = "cd {d} && rpm2cpio {a} | cpio -idm --quiet";
 const char* const kGunzip = "gzip -dc {a} > {d}/member";
 const char* const kBunzip2 = "bzip2 -dc {a} > {d}/member";
@@ -37,7 +38,7 @@ struct WalkCase {
   const char* tool = nullptr;        // extracts the expected data; none: data not compared
   const char* tool_archive = nullptr;  // what the tool extracts, when not the archive itself
   unsigned limit = kNoLimit;
-  // Entries the tool does not extract as we do: pax and symbol-table
+  // Entries the tool does not extract as we do: pax headers, symbol-table
   // members, hard links (delivered empty).
   std::set<std::string> not_compared = {};
 };
@@ -71,6 +72,30 @@ std::vector<std::string> GnuEntries() {
   return entries;
 }
 const std::vector<std::string> kCpioEntries = {"a", "b", "c", "sub/inner.txt"};
+
+// GNU tar's name for the extended header of a path, cut to a header's 100
+// bytes.
+std::string PaxHeaderName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+  return (directory + "/PaxHeaders/" + path.substr(slash + 1)).substr(0, 100);
+}
+
+// A walk over a posix-format archive: every member behind its extended
+// header, which is delivered too (the tool extracts no file for it);
+// directories ("name/") show only their header.
+WalkCase PaxCase(const std::string& archive, const std::vector<std::string>& members, const char* tool_archive,
+                 unsigned limit = kNoLimit) {
+  WalkCase c{archive, {}, {}, kTarTool, tool_archive, limit};
+  for (const std::string& member : members) {
+    const bool directory = member.back() == '/';
+    c.entries.push_back(PaxHeaderName(directory ? member.substr(0, member.size() - 1) : member));
+    c.not_compared.insert(c.entries.back());
+    if (!directory) c.entries.push_back(member);
+  }
+  c.codes = Oks(c.entries.size());
+  return c;
+}
 const std::vector<std::string> kArEntries = {"root0", "hello.o", "a_rather_long_member_name.o",
                                              "another_long_member_name.o", "odd.txt"};
 
@@ -114,12 +139,37 @@ std::vector<WalkCase> ContainerCases() {
   for (const char* archive : {"ustar.tar", "ustar.tar.gz", "ustar.tar.bz2", "ustar.tar.Z"}) {
     cases.push_back({archive, Oks(7), kUstarEntries, kTarTool, "ustar.tar", kNoLimit, hard_link});
   }
-  const std::vector<std::string> pax_entries = {"./PaxHeaders/docs", "docs/PaxHeaders/readme.txt", "docs/readme.txt"};
+  // The extended records give the long path whole; the hard link is
+  // delivered empty.
+  std::vector<std::string> pax_members = {"docs/"};
+  pax_members.insert(pax_members.end(), kUstarEntries.begin(), kUstarEntries.end());
+  pax_members.push_back(kLongFile.substr(0, kLongFile.find('/') + 1));
+  pax_members.push_back(kLongFile);
   for (const char* archive : {"pax.tar", "pax.tar.gz", "pax.tar.bz2", "pax.tar.Z"}) {
-    cases.push_back({archive, Oks(18), pax_entries, kTarTool, "pax.tar", kNoLimit,
-                     {"./PaxHeaders/docs", "docs/PaxHeaders/readme.txt"}});
+    cases.push_back(PaxCase(archive, pax_members, "pax.tar"));
+    cases.back().not_compared.insert("hardlink.bin");
   }
-  for (const char* format : {"newc", "crc"}) {
+  // Sparse files come out whole, holes as zeros, in every GNU form.
+  const std::vector<std::string> sparse_members = {"regions.bin", "many.bin", "hole.bin", "after.txt"};
+  for (const char* archive : {"sparse-0.0.tar", "sparse-0.1.tar", "sparse-1.0.tar"}) {
+    cases.push_back(PaxCase(archive, sparse_members, nullptr));
+  }
+  for (const char* archive : {"sparse-gnu.tar", "sparse-gnu.tar.gz", "sparse-gnu.tar.bz2", "sparse-gnu.tar.Z"}) {
+    cases.push_back({archive, Oks(4), sparse_members, kTarTool, "sparse-gnu.tar"});
+  }
+  // The limit is held against the real size, not the stored one: 300000
+  // and 2621540 bytes refused, 100000 bytes of hole admitted.
+  WalkCase limited_sparse = PaxCase("sparse-1.0.tar", sparse_members, nullptr, 200000);
+  limited_sparse.codes[1] = limited_sparse.codes[3] = RESULT_TOO_LARGE;
+  limited_sparse.entries[1] = limited_sparse.entries[3] = kUnwritten;
+  cases.push_back(limited_sparse);
+  cases.push_back({"sparse-gnu.tar", {RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                   {kUnwritten, kUnwritten, "hole.bin", "after.txt"}, kTarTool, nullptr, 200000});
+  // Base 256: a real size of 9 GiB is refused whatever the limit.
+  cases.push_back({"base256.tar", {RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE}, {kUnwritten, "after.txt"},
+                   kTarTool});
+  cases.push_back({"ustar-prefix.tar", Oks(1), {"prefix-" + std::string(120, 'p') + "/name.txt"}, kTarTool});
+  for (const char* format : {"newc", "crc", "odc", "bin"}) {
     const std::string base = std::string(format) + ".cpio";
     const char* tools[] = {kCpioTool, kCpioGzipTool, kCpioBzip2Tool, kCpioCompressTool};
     const char* suffixes[] = {"", ".gz", ".bz2", ".Z"};
@@ -127,7 +177,13 @@ std::vector<WalkCase> ContainerCases() {
       cases.push_back({base + suffixes[i], Oks(4), kCpioEntries, tools[i]});
     }
   }
+  cases.push_back({"bin-big-endian.cpio", Oks(4), kCpioEntries, kCpioTool});
   cases.push_back({"gnu.a", Oks(5), kArEntries, kArTool, nullptr, kNoLimit, {"root0"}});
+  // BSD names: the stored name is the name, not data.
+  const std::vector<std::string> bsd_entries = {"__.SYMDEF SORTED", "a_very_long_member_name.o", "odd", "short.txt",
+                                                "pad.o"};
+  cases.push_back({"bsd.a", Oks(5), bsd_entries, kBsdtarTool});
+  cases.push_back({"bsd.a.gz", Oks(5), bsd_entries, kBsdtarTool, "bsd.a"});
   cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kArGzipTool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kArBzip2Tool, nullptr, kNoLimit, {"root0"}});
   cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kArCompressTool, nullptr, kNoLimit, {"root0"}});
@@ -253,7 +309,73 @@ INSTANTIATE_TEST_SUITE_P(
         // No space in the header: the name is the 16-byte name field.
         WalkCase{"ar-no-space.a", {RESULT_OK, RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
                  {"ok.txt", std::string(16, 'N')}},
-        WalkCase{"ar-5000-name.a", Oks(1), {std::string(4095, 'n')}}));
+        WalkCase{"ar-5000-name.a", Oks(1), {std::string(4095, 'n')}},
+        // A BSD name longer than its member, and one over 4096 bytes.
+        WalkCase{"ar-bsd-bad-names.a", {RESULT_CRC_ERROR, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnwritten, "ok1.txt", kUnwritten, "ok2.txt"}},
+        WalkCase{"cpio-odc-bad-field.cpio", {RESULT_OK, RESULT_FAILURE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"a", kUnwritten, "c", "sub/inner.txt"}},
+        WalkCase{"cpio-bin-bad-magic.cpio", {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"a", kUnwritten, "c", "sub/inner.txt"}}));
+
+const std::vector<int> kPaxThenAfter = {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE};
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtendedHeadersAndSparseMaps, TarWalkTest,
+    testing::Values(
+        // The record's size over the header's 0; a global size for every
+        // later entry.
+        WalkCase{"pax-size.tar", Oks(3), {"PaxHeaders/f", "sized.txt", "after.txt"}, kTarTool, nullptr, kNoLimit,
+                 {"PaxHeaders/f"}},
+        WalkCase{"pax-global-size.tar", Oks(4), {"GlobalHead", "one.txt", "two.txt", "after.txt"}, kTarTool, nullptr,
+                 kNoLimit, {"GlobalHead"}},
+        // A global path until a later global header empties it (GNU tar
+        // then takes the empty name itself).
+        WalkCase{"pax-global-path.tar", Oks(5), {"GlobalHead", "global.txt", "GlobalHead", "two.txt", "after.txt"}},
+        // An empty value in the file's own header gives the header's name.
+        WalkCase{"pax-empty-path.tar", Oks(4), {"GlobalHead", "PaxHeaders/f", "own.txt", "global.txt"}},
+        // A path holding a zero byte ends there.
+        WalkCase{"pax-path-nul.tar", Oks(3), {"PaxHeaders/f", "evil.exe", "after.txt"}, kTarTool, nullptr, kNoLimit,
+                 {"PaxHeaders/f"}},
+        // A malformed record drops itself and what follows, as tar drops
+        // them: the header's size 0 stands, and the data is no header.
+        WalkCase{"pax-bad-length.tar", {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kTarTool, nullptr, kNoLimit, {"PaxHeaders/f"}},
+        WalkCase{"pax-no-equals.tar", {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kTarTool, nullptr, kNoLimit, {"PaxHeaders/f"}},
+        WalkCase{"pax-record-before-damage.tar", Oks(3), {"PaxHeaders/f", "short", "after.txt"}, kTarTool, nullptr,
+                 kNoLimit, {"PaxHeaders/f"}},
+        // A size that is no number, negative or beyond 63 bits is a damaged
+        // header.
+        WalkCase{"pax-size-overflow.tar", kPaxThenAfter, {"PaxHeaders/f", kUnwritten, "after.txt"}},
+        WalkCase{"pax-size-negative.tar", kPaxThenAfter, {"PaxHeaders/f", kUnwritten, "after.txt"}},
+        WalkCase{"pax-size-junk.tar", kPaxThenAfter, {"PaxHeaders/f", kUnwritten, "after.txt"}},
+        // Over 4 MiB: delivered, not applied.
+        WalkCase{"pax-huge-header.tar.gz", Oks(2), {"PaxHeaders/f", "plain.txt"}},
+        WalkCase{"base256-size.tar", Oks(2), {"big-endian.bin", "after.txt"}, kTarTool},
+        WalkCase{"base256-negative.tar", {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE}, {kUnwritten, "after.txt"}},
+        // Every map that is wrong is refused and the walk goes on behind
+        // its entry.
+        WalkCase{"sparse-bad-gnu-maps.tar",
+                 {RESULT_CRC_ERROR, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_CRC_ERROR,
+                  RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnwritten, "ok0.txt", kUnwritten, "ok1.txt", kUnwritten, "ok2.txt", kUnwritten, "ok3.txt", kUnwritten,
+                  "ok4.txt"}},
+        WalkCase{"sparse-bad-pax-maps.tar",
+                 [] {
+                   std::vector<int> codes;
+                   for (int i = 0; i < 8; ++i) codes.insert(codes.end(), {RESULT_OK, RESULT_CRC_ERROR, RESULT_OK});
+                   codes.push_back(RESULT_END_OF_ARCHIVE);
+                   return codes;
+                 }(),
+                 [] {
+                   std::vector<std::string> entries;
+                   for (int i = 0; i < 8; ++i) entries.insert(entries.end(), {"PaxHeaders/f", kUnwritten, "ok" + std::to_string(i) + ".txt"});
+                   return entries;
+                 }()},
+        // Real sizes of 4 GiB - 1 and 1 TiB in a few stored bytes.
+        WalkCase{"sparse-over-limit.tar", {RESULT_TOO_LARGE, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {kUnwritten, "PaxHeaders/f", kUnwritten, "after.txt"}, nullptr, nullptr, 1000}));
 
 }  // namespace
 }  // namespace kestrel::test

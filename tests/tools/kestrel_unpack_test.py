@@ -97,6 +97,8 @@ class OptionTest(unittest.TestCase):
             (["--family=zip", "--limit=1K", SAMPLE], 1, "TOO_LARGE      docs/readme.txt"),
             (["-f", "zip", "-s", "64K", SAMPLE], 0, "3 extracted"),
             (["--lim", "64k", "--fam=auto", SAMPLE], 0, "3 extracted"),
+            ([os.path.join(FIXTURES, "old-odc.cpio")], 0, "OK             member.txt -> tar"),
+            ([os.path.join(FIXTURES, "old-bin.cpio")], 0, "OK             member.txt -> tar"),
             (["--list", "--", SAMPLE], 0, "3 extracted"),
             ([SAMPLE, "--json"], 0, '"event":"summary"'),
             (["-jl", SAMPLE], 0, '"schema":1'),

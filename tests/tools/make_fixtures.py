@@ -142,6 +142,12 @@ def main(out):
     raw_tar(os.path.join(out, "hostile.tar"),
             [(name, b"row %d\n" % row) for row, (name, _, _) in enumerate(HOSTILE_NAMES)])
     raw_tar(os.path.join(out, "ansi-names.tar"), [(ANSI_NAME, b"ansi\n")])
+    # The old cpio forms, which --family auto knows by their magic.
+    write(os.path.join(out, "member.txt"), b"one member\n")
+    for form in ("odc", "bin"):
+        with open(os.path.join(out, "old-%s.cpio" % form), "wb") as archive:
+            subprocess.run(["cpio", "-o", "--quiet", "-H", form], cwd=out, input=b"member.txt\n", stdout=archive,
+                           check=True)
 
 
 if __name__ == "__main__":
