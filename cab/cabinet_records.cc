@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_seek.h"
+
 namespace kestrel::cab {
 namespace {
 
@@ -27,7 +29,7 @@ struct FileCloser {
 // Little-endian fields from a stdio stream; any short read is a failure.
 class RecordStream {
  public:
-  explicit RecordStream(std::FILE* file) : file_(file) {}
+  RecordStream(std::FILE* file, int64_t start) : file_(file), start_(start) {}
 
   bool Bytes(void* out, size_t count) { return std::fread(out, 1, count, file_) == count; }
   bool U8(uint8_t* value) { return Bytes(value, 1); }
@@ -54,7 +56,7 @@ class RecordStream {
     }
     return true;
   }
-  bool SeekTo(uint32_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
+  bool SeekTo(uint32_t offset) { return platform::SeekFile(file_, start_ + offset, SEEK_SET); }
   // A terminated string of at most capacity bytes with its terminator.
   bool String(std::string* out, size_t capacity) {
     out->clear();
@@ -69,6 +71,7 @@ class RecordStream {
 
  private:
   std::FILE* file_;
+  int64_t start_;  // where the cabinet begins in the file
 };
 
 bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
@@ -132,10 +135,11 @@ bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>*
 
 }  // namespace
 
-bool ReadCabinetRecords(const char* path, CabinetRecords* records) {
+bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return false;
-  RecordStream in(file.get());
+  RecordStream in(file.get(), start);
+  if (!in.SeekTo(0)) return false;
   uint32_t files_offset = 0;
   uint16_t file_count = 0;
   uint8_t folder_reserve = 0;
