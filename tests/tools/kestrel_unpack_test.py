@@ -99,6 +99,7 @@ class OptionTest(unittest.TestCase):
             (["--lim", "64k", "--fam=auto", SAMPLE], 0, "3 extracted"),
             ([os.path.join(FIXTURES, "old-odc.cpio")], 0, "OK             member.txt -> tar"),
             ([os.path.join(FIXTURES, "old-bin.cpio")], 0, "OK             member.txt -> tar"),
+            ([os.path.join(FIXTURES, "outer-sfx.exe")], 0, "OK             middle.tar.gz -> cabmscf"),
             (["--list", "--", SAMPLE], 0, "3 extracted"),
             ([SAMPLE, "--json"], 0, '"event":"summary"'),
             (["-jl", SAMPLE], 0, '"schema":1'),
