@@ -4,27 +4,16 @@
 #include <cstring>
 #include <memory>
 
+#include "cab/cabinet_header_layout.h"
 #include "platform/file_seek.h"
 
 namespace kestrel::cab {
 namespace {
 
-constexpr char kSignature[4] = {'M', 'S', 'C', 'F'};
 constexpr uint16_t kFlagPreviousCabinet = 0x0001;
 constexpr uint16_t kFlagNextCabinet = 0x0002;
 constexpr uint16_t kFlagReservePresent = 0x0004;
-// Signature, four reserved or offset words, version, counts, flags, set id
-// and cabinet index come before the optional fields.
-constexpr size_t kFixedHeaderSize = 36;
-constexpr size_t kFilesOffsetAt = 16;
-constexpr size_t kFolderCountAt = 26;
-constexpr size_t kFileCountAt = 28;
-constexpr size_t kFlagsAt = 30;
 constexpr size_t kFolderFixedSize = 8;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Little-endian fields from a stdio stream; any short read is a failure.
 class RecordStream {
@@ -76,12 +65,13 @@ class RecordStream {
 
 bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
                 uint8_t* folder_reserve) {
-  char signature[sizeof kSignature];
-  if (!in.Bytes(signature, sizeof signature) || std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+  char signature[sizeof kCabinetSignature];
+  if (!in.Bytes(signature, sizeof signature) ||
+      std::memcmp(signature, kCabinetSignature, sizeof kCabinetSignature) != 0) {
     return false;
   }
   uint8_t fixed[kFixedHeaderSize];
-  if (!in.Bytes(fixed + sizeof kSignature, kFixedHeaderSize - sizeof kSignature)) return false;
+  if (!in.Bytes(fixed + sizeof kCabinetSignature, kFixedHeaderSize - sizeof kCabinetSignature)) return false;
   auto u16_at = [&fixed](size_t offset) { return static_cast<uint16_t>(fixed[offset] | (fixed[offset + 1] << 8)); };
   *files_offset = static_cast<uint32_t>(u16_at(kFilesOffsetAt)) |
                   (static_cast<uint32_t>(u16_at(kFilesOffsetAt + 2)) << 16);

@@ -5,22 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "cab/cabinet_header_layout.h"
 #include "platform/file_seek.h"
 
 namespace kestrel::cab {
 namespace {
 
-constexpr char kSignature[4] = {'M', 'S', 'C', 'F'};
-constexpr size_t kFixedHeaderSize = 36;
-constexpr size_t kCabinetSizeAt = 8;
-constexpr size_t kFilesOffsetAt = 16;
-constexpr size_t kFolderCountAt = 26;
-constexpr size_t kFileCountAt = 28;
 constexpr size_t kBlockSize = 64 * 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 uint32_t Field16(const uint8_t* at) { return static_cast<uint32_t>(at[0] | (at[1] << 8)); }
 uint32_t Field32(const uint8_t* at) { return Field16(at) | (Field16(at + 2) << 16); }
@@ -51,11 +42,11 @@ std::vector<int64_t> FindCabinetCandidates(const char* path) {
     const size_t starts = static_cast<size_t>(std::min<int64_t>(kBlockSize, searched - block_start));
     size_t at = block_start == 0 ? 1 : 0;
     while (at < starts) {
-      const void* hit = std::memchr(&block[at], kSignature[0], starts - at);
+      const void* hit = std::memchr(&block[at], kCabinetSignature[0], starts - at);
       if (hit == nullptr) break;
       at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - block.data());
       const int64_t offset = block_start + static_cast<int64_t>(at);
-      if (at + kFixedHeaderSize <= got && std::memcmp(&block[at], kSignature, sizeof kSignature) == 0 &&
+      if (at + kFixedHeaderSize <= got && std::memcmp(&block[at], kCabinetSignature, sizeof kCabinetSignature) == 0 &&
           PlausibleHeader(&block[at], length - offset)) {
         candidates.push_back(offset);
         if (candidates.size() == kCabinetCandidateLimit) return candidates;
