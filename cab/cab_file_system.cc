@@ -31,18 +31,12 @@ int64_t StartOf(const CabFileSystem& system, const char* filename) {
   return embedded ? system.embedded_offset : 0;
 }
 
+void Close(mspack_file* file);
+
 mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   std::FILE* stream = nullptr;
-  int64_t start = 0;
   switch (mode) {
-    case MSPACK_SYS_OPEN_READ:
-      start = StartOf(*static_cast<CabFileSystem*>(self), filename);
-      stream = std::fopen(filename, "rb");
-      if (stream != nullptr && start != 0 && !platform::SeekFile(stream, start, SEEK_SET)) {
-        std::fclose(stream);
-        return nullptr;
-      }
-      break;
+    case MSPACK_SYS_OPEN_READ: stream = std::fopen(filename, "rb"); break;
     case MSPACK_SYS_OPEN_WRITE: stream = platform::CreateNewFile(filename); break;
     // The cabinet decompressor reads cabinets and writes new files only.
     default: return nullptr;
@@ -54,11 +48,15 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
     return nullptr;
   }
   file->stream = stream;
-  file->start = start;
   try {
     file->name = filename;
   } catch (...) {
     // Without its name the file still works; only its messages lose it.
+  }
+  if (mode == MSPACK_SYS_OPEN_READ) file->start = StartOf(*static_cast<CabFileSystem*>(self), filename);
+  if (file->start != 0 && !platform::SeekFile(stream, file->start, SEEK_SET)) {
+    Close(file);
+    return nullptr;
   }
   return file;
 }

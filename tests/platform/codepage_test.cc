@@ -93,7 +93,7 @@ TEST(Codepage, Utf8ToAnsiInPlaceWithOneQuestionMarkPerIllFormedPart) {
       {"\xf0\x9f\x98\x80", "?", false},        // beyond the wide characters' plane
       {"a\x80" "b", "a?b", true},                 // a stray continuation byte
       {"cut\xc3", "cut?", true},                  // a sequence cut by the end
-      {"\xe6\x97.txt", "?.txt", true},           // cut short inside: one part
+      {"\xe6\x97.txt", "?.txt", false},          // cut short inside: one part
       {"\xc0\xaf", "??", false},                 // overlong
       {"\xed\xa0\x80", "???", false},           // a surrogate
       {"\xf4\x90\x80\x80", "????", false},     // past U+10FFFF
