@@ -2,7 +2,8 @@
 // own part is the policy for cabinet sets: a handle offers the files of the
 // opened cabinet whose folder begins there, and when one of them runs on
 // into following cabinets, those are appended at open so that it can be
-// decompressed whole.
+// decompressed whole. A file that does not start with a cabinet may carry
+// one behind a stub, as a self-extractor does.
 #include <mspack.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "api/temp_path.h"
 #include "cab/cab_file_system.h"
 #include "cab/cab_handle.h"
+#include "cab/cabinet_search.h"
 #include "cab/cabinet_set.h"
 #include "cab/cabmscf_exception.h"
 #include "cab/continuation_facts.h"
@@ -74,6 +76,27 @@ void PlanOfferWithoutFacts(CabHandle& cab) {
   cab.cursor = cab.first_offered;
 }
 
+// The cabinet at the start of the file, or else the first one the library
+// can open at a candidate place behind a stub; start tells where it begins.
+// A false header before the real cabinet fails to open and is passed over.
+mscabd_cabinet* OpenFirstCabinet(CabHandle& cab, int64_t* start) {
+  mscab_decompressor* decompressor = cab.decompressor;
+  *start = 0;
+  mscabd_cabinet* cabinet = decompressor->open(decompressor, cab.archive_path);
+  if (cabinet != nullptr) return cabinet;
+  cab.file_system.embedded_path = cab.archive_path;
+  for (const int64_t candidate : FindCabinetCandidates(cab.archive_path)) {
+    cab.file_system.embedded_offset = candidate;
+    cabinet = decompressor->open(decompressor, cab.archive_path);
+    if (cabinet != nullptr) {
+      *start = candidate;
+      return cabinet;
+    }
+  }
+  cab.file_system.embedded_path = nullptr;
+  return nullptr;
+}
+
 void SpendBudget(CabHandle& cab) {
   int& budget = cab.spanning_index == kNoContinuationPending ? cab.remaining_count : cab.spanning_index;
   if (budget <= 0) throw CabmscfException(CABMSCF_ERR_NO_FILE_TO_OFFER);
@@ -131,10 +154,11 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     if (!MakeCabFileSystem(&cab->file_system)) return nullptr;
     cab->decompressor = mspack_create_cab_decompressor(&cab->file_system);
     if (cab->decompressor == nullptr) return nullptr;
-    cab->first_cabinet = cab->decompressor->open(cab->decompressor, archive_path);
+    int64_t start = 0;
+    cab->first_cabinet = OpenFirstCabinet(*cab, &start);
     if (cab->first_cabinet == nullptr) return nullptr;
     ContinuationFacts facts;
-    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts)) {
+    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts, start)) {
       PlanOfferWithoutFacts(*cab);
     } else if (!PlanOffer(*cab, facts)) {
       return nullptr;

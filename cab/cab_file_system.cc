@@ -15,7 +15,8 @@ namespace {
 
 struct CabFile : mspack_file {
   std::FILE* stream = nullptr;
-  std::string name;  // for messages about this file
+  int64_t start = 0;  // where the file as the library sees it begins
+  std::string name;   // for messages about this file
 };
 
 // The stream behind a handle. The library has been seen to read through a
@@ -24,7 +25,15 @@ std::FILE* StreamOf(mspack_file* file) {
   return file != nullptr ? static_cast<CabFile*>(file)->stream : nullptr;
 }
 
-mspack_file* Open(mspack_system*, const char* filename, int mode) {
+// Where a file opened for reading begins for the library.
+int64_t StartOf(const CabFileSystem& system, const char* filename) {
+  const bool embedded = system.embedded_path != nullptr && std::strcmp(filename, system.embedded_path) == 0;
+  return embedded ? system.embedded_offset : 0;
+}
+
+void Close(mspack_file* file);
+
+mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   std::FILE* stream = nullptr;
   switch (mode) {
     case MSPACK_SYS_OPEN_READ: stream = std::fopen(filename, "rb"); break;
@@ -43,6 +52,11 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
     file->name = filename;
   } catch (...) {
     // Without its name the file still works; only its messages lose it.
+  }
+  if (mode == MSPACK_SYS_OPEN_READ) file->start = StartOf(*static_cast<CabFileSystem*>(self), filename);
+  if (file->start != 0 && !platform::SeekFile(stream, file->start, SEEK_SET)) {
+    Close(file);
+    return nullptr;
   }
   return file;
 }
@@ -68,22 +82,32 @@ int Write(mspack_file* file, void* buffer, int bytes) {
   return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream));
 }
 
+// Positions count from the file's start as the library sees it; nothing
+// before that start can be reached.
 int Seek(mspack_file* file, off_t offset, int mode) {
   std::FILE* stream = StreamOf(file);
   if (stream == nullptr) return -1;
-  int origin = SEEK_SET;
+  const int64_t start = static_cast<CabFile*>(file)->start;
+  int64_t base = start;
   switch (mode) {
-    case MSPACK_SYS_SEEK_START: origin = SEEK_SET; break;
-    case MSPACK_SYS_SEEK_CUR: origin = SEEK_CUR; break;
-    case MSPACK_SYS_SEEK_END: origin = SEEK_END; break;
+    case MSPACK_SYS_SEEK_START: break;
+    case MSPACK_SYS_SEEK_CUR: base = platform::TellFile(stream); break;
+    case MSPACK_SYS_SEEK_END:
+      base = platform::SeekFile(stream, 0, SEEK_END) ? platform::TellFile(stream) : -1;
+      break;
     default: return -1;
   }
-  return platform::SeekFile(stream, static_cast<int64_t>(offset), origin) ? 0 : -1;
+  if (base < 0) return -1;
+  const int64_t target = base + static_cast<int64_t>(offset);
+  if (target < start) return -1;
+  return platform::SeekFile(stream, target, SEEK_SET) ? 0 : -1;
 }
 
 off_t Tell(mspack_file* file) {
   std::FILE* stream = StreamOf(file);
-  return stream != nullptr ? static_cast<off_t>(platform::TellFile(stream)) : -1;
+  if (stream == nullptr) return -1;
+  const int64_t position = platform::TellFile(stream);
+  return position >= 0 ? static_cast<off_t>(position - static_cast<CabFile*>(file)->start) : -1;
 }
 
 // As the default layer writes them: the file's name first when the message
@@ -106,11 +130,13 @@ void Copy(void* source, void* destination, size_t bytes) { std::memcpy(destinati
 
 }  // namespace
 
-bool MakeCabFileSystem(mspack_system* system) {
+bool MakeCabFileSystem(CabFileSystem* system) {
   int selftest = MSPACK_ERR_OK;
   MSPACK_SYS_SELFTEST(selftest);
   if (selftest != MSPACK_ERR_OK) return false;
-  *system = mspack_system{Open, Close, Read, Write, Seek, Tell, Message, Allocate, Free, Copy, nullptr};
+  *system = CabFileSystem{};
+  static_cast<mspack_system&>(*system) =
+      mspack_system{Open, Close, Read, Write, Seek, Tell, Message, Allocate, Free, Copy, nullptr};
   return true;
 }
 

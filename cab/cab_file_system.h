@@ -5,15 +5,27 @@
 // temporary directory may be shared, so a name that is already taken (a
 // file, a directory, a link planted there) is never opened or followed; the
 // library then reports MSPACK_ERR_OPEN for that extraction.
+//
+// A cabinet found behind a stub (a self-extractor's program) is shown to
+// the library as a file of its own: every opening of the embedded path for
+// reading sees the file from the embedded offset on, so the library reads
+// it, and reopens it while extracting, as it reads a cabinet at offset 0.
 #pragma once
 
 #include <mspack.h>
 
+#include <cstdint>
+
 namespace kestrel::cab {
+
+struct CabFileSystem : mspack_system {
+  const char* embedded_path = nullptr;  // null: every file is read whole
+  int64_t embedded_offset = 0;
+};
 
 // Fills system with the layer's operations. False when this build and the
 // library disagree on the width of file offsets, so the library must not be
 // used.
-bool MakeCabFileSystem(mspack_system* system);
+bool MakeCabFileSystem(CabFileSystem* system);
 
 }  // namespace kestrel::cab

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cab/cab_file_system.h"
+
 namespace kestrel::cab {
 
 // The size of every buffer that holds a cabinet path or a temporary path.
@@ -37,7 +39,7 @@ struct CabHandle {
   const char* archive_path = nullptr;  // the host's string, by reference
   const char* temp_dir = nullptr;      // the host's string, by reference
   uint32_t size_limit = 0;
-  mspack_system file_system{};  // the decompressor's file layer (cab_file_system.h)
+  CabFileSystem file_system;  // the decompressor's file layer
   mscab_decompressor* decompressor = nullptr;
   mscabd_cabinet* first_cabinet = nullptr;  // after appends, the head of the set
   // The first file of the first cabinet whose folder does not run in from a

@@ -4,30 +4,21 @@
 #include <cstring>
 #include <memory>
 
+#include "cab/cabinet_header_layout.h"
+#include "platform/file_seek.h"
+
 namespace kestrel::cab {
 namespace {
 
-constexpr char kSignature[4] = {'M', 'S', 'C', 'F'};
 constexpr uint16_t kFlagPreviousCabinet = 0x0001;
 constexpr uint16_t kFlagNextCabinet = 0x0002;
 constexpr uint16_t kFlagReservePresent = 0x0004;
-// Signature, four reserved or offset words, version, counts, flags, set id
-// and cabinet index come before the optional fields.
-constexpr size_t kFixedHeaderSize = 36;
-constexpr size_t kFilesOffsetAt = 16;
-constexpr size_t kFolderCountAt = 26;
-constexpr size_t kFileCountAt = 28;
-constexpr size_t kFlagsAt = 30;
 constexpr size_t kFolderFixedSize = 8;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Little-endian fields from a stdio stream; any short read is a failure.
 class RecordStream {
  public:
-  explicit RecordStream(std::FILE* file) : file_(file) {}
+  RecordStream(std::FILE* file, int64_t start) : file_(file), start_(start) {}
 
   bool Bytes(void* out, size_t count) { return std::fread(out, 1, count, file_) == count; }
   bool U8(uint8_t* value) { return Bytes(value, 1); }
@@ -54,7 +45,7 @@ class RecordStream {
     }
     return true;
   }
-  bool SeekTo(uint32_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
+  bool SeekTo(uint32_t offset) { return platform::SeekFile(file_, start_ + offset, SEEK_SET); }
   // A terminated string of at most capacity bytes with its terminator.
   bool String(std::string* out, size_t capacity) {
     out->clear();
@@ -69,16 +60,18 @@ class RecordStream {
 
  private:
   std::FILE* file_;
+  int64_t start_;  // where the cabinet begins in the file
 };
 
 bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
                 uint8_t* folder_reserve) {
-  char signature[sizeof kSignature];
-  if (!in.Bytes(signature, sizeof signature) || std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
+  char signature[sizeof kCabinetSignature];
+  if (!in.Bytes(signature, sizeof signature) ||
+      std::memcmp(signature, kCabinetSignature, sizeof kCabinetSignature) != 0) {
     return false;
   }
   uint8_t fixed[kFixedHeaderSize];
-  if (!in.Bytes(fixed + sizeof kSignature, kFixedHeaderSize - sizeof kSignature)) return false;
+  if (!in.Bytes(fixed + sizeof kCabinetSignature, kFixedHeaderSize - sizeof kCabinetSignature)) return false;
   auto u16_at = [&fixed](size_t offset) { return static_cast<uint16_t>(fixed[offset] | (fixed[offset + 1] << 8)); };
   *files_offset = static_cast<uint32_t>(u16_at(kFilesOffsetAt)) |
                   (static_cast<uint32_t>(u16_at(kFilesOffsetAt + 2)) << 16);
@@ -132,10 +125,11 @@ bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>*
 
 }  // namespace
 
-bool ReadCabinetRecords(const char* path, CabinetRecords* records) {
+bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
   if (!file) return false;
-  RecordStream in(file.get());
+  RecordStream in(file.get(), start);
+  if (!in.SeekTo(0)) return false;
   uint32_t files_offset = 0;
   uint16_t file_count = 0;
   uint8_t folder_reserve = 0;

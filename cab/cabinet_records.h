@@ -32,9 +32,10 @@ struct CabinetRecords {
   std::vector<CabinetFileRecord> files;  // in record order
 };
 
-// Reads the records of the cabinet that starts at offset 0 of path. False
-// when the file cannot be read or a record runs past the file's end or past
-// its string limit.
-bool ReadCabinetRecords(const char* path, CabinetRecords* records);
+// Reads the records of the cabinet that starts at offset start of path (a
+// cabinet behind a stub starts further in; its offsets count from its own
+// start). False when the file cannot be read or a record runs past the
+// file's end or past its string limit.
+bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start = 0);
 
 }  // namespace kestrel::cab

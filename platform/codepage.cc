@@ -39,6 +39,48 @@ std::array<unsigned char, 256> BuildOemToAnsi() {
   return table;
 }
 
+// One code point from a UTF-8 sequence, moving at past it; kIllFormed,
+// moving past the maximal ill-formed part (at least the lead byte), when
+// the bytes are no well-formed sequence. The terminator is never passed:
+// it is no continuation byte.
+constexpr char32_t kIllFormed = 0xFFFFFFFF;
+
+char32_t DecodeUtf8(const unsigned char*& at) {
+  const unsigned char lead = *at++;
+  if (lead < 0x80) return lead;
+  int length = 0;
+  char32_t code_point = 0;
+  // The second byte's range excludes overlong forms, surrogates and values
+  // past U+10FFFF; later bytes are any continuation byte.
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kIllFormed;
+  }
+  for (int i = 1; i < length; ++i) {
+    const unsigned char next = *at;
+    if (next < low || next > high) return kIllFormed;
+    code_point = (code_point << 6) | (next & 0x3F);
+    ++at;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return code_point;
+}
+
 }  // namespace
 
 int OemCodePage() { return KESTREL_OEM_CODEPAGE; }
@@ -74,6 +116,23 @@ size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity)
     if (byte == 0) return i + 1;
   }
   if (capacity > 0) destination[capacity - 1] = L'\0';
+  return 0;
+}
+
+// Each code point takes at least one byte and gives exactly one, so the
+// writing never overtakes the reading of a shared buffer.
+size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity) {
+  const auto* at = reinterpret_cast<const unsigned char*>(source);
+  for (size_t i = 0; i < capacity; ++i) {
+    if (*at == 0) {
+      destination[i] = '\0';
+      return i + 1;
+    }
+    const char32_t code_point = DecodeUtf8(at);
+    const unsigned char ansi = code_point == kIllFormed ? 0 : AnsiByteOf(code_point);
+    destination[i] = ansi != 0 ? static_cast<char>(ansi) : kDefaultChar;
+  }
+  if (capacity > 0) destination[capacity - 1] = '\0';
   return 0;
 }
 

@@ -25,6 +25,14 @@ size_t WideCharToAnsi(const wchar_t* source, char* destination, size_t capacity)
 // Terminated ANSI string to wide characters; same return convention.
 size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity);
 
+// Terminated UTF-8 string to ANSI; same return convention, and source and
+// destination may be the same buffer. Ill-formed UTF-8 (a stray
+// continuation byte, a cut or overlong sequence, a surrogate, a value past
+// U+10FFFF) never stops the conversion: each maximal ill-formed part
+// becomes one '?', as the Windows services turn it into one U+FFFD, which
+// no ANSI code page holds.
+size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity);
+
 // The process error mode (Windows' SetErrorMode); elsewhere there are no
 // error boxes to suppress, and nothing is set.
 unsigned SetErrorMode(unsigned mode);

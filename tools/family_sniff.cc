@@ -72,6 +72,7 @@ std::string SniffFamily(const std::string& path) {
   // The end-of-central-directory record sits within the last 64 KiB.
   if (Contains(ReadTail(in, 65535 + 22), "PK\x05\x06", 4)) return "zip";
   if (Contains(head, "Rar!\x1a\x07", 6)) return "rar";
+  if (Contains(head, "MSCF", 4)) return "cab";
   return "";
 }
 

@@ -3,31 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "zip/zip_extra_field.h"
 #include "zip/zip_record_fields.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
 namespace {
-
-constexpr uint16_t kZip64FieldId = 0x0001;
-constexpr size_t kFieldHeaderSize = 4;  // id and data size
-
-// The data of the first ZIP64 field in an extra field block, or null. A
-// field that runs past the block ends the search.
-const uint8_t* FindZip64Field(const uint8_t* extra, size_t size, size_t* data_size) {
-  size_t at = 0;
-  while (size - at >= kFieldHeaderSize) {
-    const uint16_t id = Field16(extra + at);
-    const size_t length = Field16(extra + at + 2);
-    if (length > size - at - kFieldHeaderSize) return nullptr;
-    if (id == kZip64FieldId) {
-      *data_size = length;
-      return extra + at + kFieldHeaderSize;
-    }
-    at += kFieldHeaderSize + length;
-  }
-  return nullptr;
-}
 
 // Takes the next 8 bytes of the field for a value that holds the marker.
 class Zip64Values {
@@ -64,13 +45,13 @@ bool SameRecord(const uint8_t* record, const unz_file_info64& info) {
 
 bool HasZip64Field(const uint8_t* extra, size_t size) {
   size_t data_size = 0;
-  return FindZip64Field(extra, size, &data_size) != nullptr;
+  return FindExtraField(extra, size, kZip64FieldId, &data_size) != nullptr;
 }
 
 bool ApplyZip64Field(uint32_t uncompressed_size, uint32_t compressed_size, uint32_t local_header_offset,
                      const uint8_t* extra, size_t size, ZipEntryPlace* place) {
   size_t data_size = 0;
-  const uint8_t* data = FindZip64Field(extra, size, &data_size);
+  const uint8_t* data = FindExtraField(extra, size, kZip64FieldId, &data_size);
   Zip64Values values(data, data != nullptr ? data_size : 0);
   return values.Resolve(uncompressed_size, &place->uncompressed_size) &&
          values.Resolve(compressed_size, &place->compressed_size) &&

@@ -31,7 +31,8 @@ bool ApplyZip64Field(uint32_t uncompressed_size, uint32_t compressed_size, uint3
                      const uint8_t* extra, size_t size, ZipEntryPlace* place);
 
 // Reads the central record at record_offset (the recorded offset minizip
-// stands on, as unzGetOffset64 gives it) and places its entry. info and
+// stands on, as unzGetOffset64 gives it) and places its entry; a record
+// without a ZIP64 field is placed by its 32-bit values. info and
 // extra (size_file_extra bytes) are what minizip reported of the record;
 // the record read must be the same one. Returns ZIP_STATUS_OK,
 // ZIP_STATUS_IO_ERROR when it cannot be read, or ZIP_STATUS_BAD_ZIP when it

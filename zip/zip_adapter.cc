@@ -2,7 +2,8 @@
 // encrypted and oversized entries refused before they are opened, and each
 // accepted entry is streamed into its temporary file. Entries whose central
 // record carries a ZIP64 field are placed and read by our own reader, since
-// minizip reads that field on some builds only.
+// minizip reads that field on some builds only; so are entries of the
+// methods minizip does not decode, which the shared decoders decode.
 #include <minizip/unzip.h>
 
 #include <cstring>
@@ -12,10 +13,11 @@
 #include "api/family_adapter.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
-#include "platform/codepage.h"
 #include "zip/zip64_central_record.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_entry_name.h"
 #include "zip/zip_handle.h"
+#include "zip/zip_method_entry_data.h"
 #include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
 
@@ -56,12 +58,30 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
   }
 }
 
-// The sizes and local header offset of a current entry with a ZIP64 field,
-// from its central record as the archive holds it.
-int PlaceZip64Entry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
+// The sizes and local header offset of the current entry, from its central
+// record as the archive holds it, ZIP64 field applied.
+int PlaceEntry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
   const int status = zip.archive_file.PrepareOnce();
   if (status != ZIP_STATUS_OK) return status;
   return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.data(), place);
+}
+
+// Opens the current entry's data with the reader that can read it; place
+// holds its sizes and, for a ZIP64 entry, where it lies.
+int OpenEntryData(ZipHandle& zip, const unz_file_info64& info, bool zip64, ZipEntryPlace* place,
+                  std::unique_ptr<EntryData>* data) {
+  if (IsSharedDecoderMethod(info.compression_method)) {
+    if (!zip64) {
+      const int status = PlaceEntry(zip, info, place);
+      if (status != ZIP_STATUS_OK) return status;
+    }
+    return OpenMethodEntryData(zip.archive_file, *place, info, data);
+  }
+  // Some minizip builds accept other methods and hand out the packed bytes.
+  if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
+    return ZIP_STATUS_BAD_ZIP;
+  }
+  return zip64 ? OpenRawEntryData(zip.archive_file, *place, info, data) : OpenMinizipEntryData(zip.reader, data);
 }
 
 int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
@@ -69,24 +89,20 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   unz_file_info64 info{};
   int status = FindNextFile(zip, entry_name, &info);
   if (status != ZIP_STATUS_OK) return status;
-  platform::OemToCharA(entry_name, entry_name);
+  ConvertEntryName(info, zip.extra.data(), entry_name, kHostEntryNameCapacity);
   const bool zip64 = HasZip64Field(zip.extra.data(), info.size_file_extra);
   ZipEntryPlace place;
   place.uncompressed_size = info.uncompressed_size;
   if (zip64) {
-    status = PlaceZip64Entry(zip, info, &place);
+    status = PlaceEntry(zip, info, &place);
     if (status != ZIP_STATUS_OK) return status;
   }
   // Compared at full width: a ZIP64 size must not slip under the limit.
   if (place.uncompressed_size > zip.size_limit) return ZIP_STATUS_TOO_LARGE;
   if (info.flag & kEncryptedFlag) return ZIP_STATUS_ENCRYPTED;
-  // Some minizip builds accept other methods and hand out the packed bytes.
-  if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
-    return ZIP_STATUS_BAD_ZIP;
-  }
   zip.copy_buffer.resize(kCopyBufferSize);
   std::unique_ptr<EntryData> data;
-  status = zip64 ? OpenRawEntryData(zip.archive_file, place, info, &data) : OpenMinizipEntryData(zip.reader, &data);
+  status = OpenEntryData(zip, info, zip64, &place, &data);
   if (status != ZIP_STATUS_OK) return status;
 
   const char* name = NextTempName(Family::kZip);

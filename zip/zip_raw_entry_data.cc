@@ -102,8 +102,8 @@ class RawEntryData final : public EntryData {
   std::vector<Bytef> input_;
 };
 
-// The local header repeats the method; its name and extra field may differ
-// in length from the central record's, so the data starts behind its own.
+}  // namespace
+
 int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
                   uint64_t* data_offset) {
   uint8_t header[kLocalHeaderSize];
@@ -115,8 +115,6 @@ int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_fi
                  Field16(header + kLocalExtraLengthAt);
   return file.SeekTo(*data_offset) ? ZIP_STATUS_OK : ZIP_STATUS_IO_ERROR;
 }
-
-}  // namespace
 
 int OpenRawEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
                      std::unique_ptr<EntryData>* data) {

@@ -15,6 +15,15 @@
 
 namespace kestrel::zip {
 
+// Reads the local header at place's offset, checks its signature and
+// method against info and seeks to the entry's data, whose recorded offset
+// it stores in data_offset: the local header's name and extra field may
+// differ in length from the central record's. Returns ZIP_STATUS_OK,
+// ZIP_STATUS_IO_ERROR when the header cannot be read, or ZIP_STATUS_BAD_ZIP
+// when it is not this entry's.
+int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
+                  uint64_t* data_offset);
+
 // Checks the local header at place's offset (its signature and method) and
 // positions data on the entry's compressed bytes. info gives the method and
 // CRC-32 from the central record. Returns ZIP_STATUS_OK,

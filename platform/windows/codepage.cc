@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <vector>
 
 namespace kestrel::platform {
 namespace {
@@ -39,6 +40,19 @@ size_t WideCharToAnsi(const wchar_t* source, char* destination, size_t capacity)
 size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity) {
   const int written = MultiByteToWideChar(CP_ACP, 0, source, -1, destination, ClampedCapacity(capacity));
   return TerminatedOrZero(written, destination, capacity);
+}
+
+// Through wide characters, as the services offer no direct way. Without
+// MB_ERR_INVALID_CHARS each ill-formed part becomes U+FFFD, which the ANSI
+// conversion turns into its default character. Every UTF-8 byte gives at
+// most one wide character, so a source that fits capacity fits the wide
+// buffer too.
+size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity) {
+  if (capacity == 0) return 0;
+  std::vector<wchar_t> wide(capacity);
+  const int widened = MultiByteToWideChar(CP_UTF8, 0, source, -1, wide.data(), ClampedCapacity(capacity));
+  if (widened <= 0) return TerminatedOrZero(0, destination, capacity);
+  return WideCharToAnsi(wide.data(), destination, capacity);
 }
 
 unsigned SetErrorMode(unsigned mode) { return ::SetErrorMode(mode); }

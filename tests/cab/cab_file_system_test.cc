@@ -25,7 +25,7 @@ std::string MessagesOfOpening(mspack_system* system, const std::string& cabinet)
 }
 
 TEST(CabFileSystem, MessagesReadAsTheDefaultLayersDo) {
-  mspack_system ours{};
+  cab::CabFileSystem ours;
   ASSERT_TRUE(cab::MakeCabFileSystem(&ours));
   const std::string cabinet = Fixture("no-files.cab");
   const std::string expected = MessagesOfOpening(nullptr, cabinet);

@@ -65,6 +65,8 @@ const RealCase kIntact[] = {
     // The header points at two file records other than the two the library
     // reads: the continuation facts are unknown, the library's files offered.
     {"cab-hidden-files.cab", 2},
+    // Cabinets behind a prefix: the first one found is walked.
+    {"cab-two-cabs-after-filler.bin", 2},  {"cab-prefix-and-embedded-cabs.bin", 1},
 };
 
 // Every extracted file is one that cabextract extracts from the same
@@ -104,8 +106,7 @@ TEST(CabSharedFixtures, CabinetsThatDoNotOpen) {
   for (const char* name :
        {"cab-bad-signature.cab", "cab-no-files.cab", "cab-no-folders.cab", "cab-bad-folder-index.cab",
         "cab-truncated-file-entry.cab", "cab-truncated-header.cab", "cab-truncated-file-name.cab",
-        "cab-filename-overread.cab", "cab-malformed-bad-checksum.cab", "cab-two-cabs-after-filler.bin",
-        "cab-prefix-and-embedded-cabs.bin"}) {
+        "cab-filename-overread.cab", "cab-malformed-bad-checksum.cab"}) {
     const std::string path = SharedCabDir() + "/" + name;
     EXPECT_EQ(CABMSCF_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << name;
   }

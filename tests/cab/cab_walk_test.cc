@@ -2,6 +2,9 @@
 // result codes, names, and every extracted file against cabextract.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "cab/cabinet_search.h"
 #include "tests/cab/cab_test_support.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
@@ -79,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The successor names itself: the walk stops there and the
         // spanning file, never complete, is not offered.
         WalkCase{"loop1.cab", kNoLimit, {OK, END}, {"p.txt"}, false},
+        // Behind a program stub, as self-extractors carry a cabinet; a
+        // signature in the stub's text and a false header before it do not
+        // hide it. A stubbed first cabinet of a set is completed from the
+        // cabinets beside it.
+        WalkCase{"stub.exe", kNoLimit, {OK, OK, OK, OK, END}, {"readme.txt", "noise.bin", "empty.txt", "notes.txt"}},
+        WalkCase{"stub-false-mscf.exe", kNoLimit, {OK, OK, OK, OK, END},
+                 {"readme.txt", "noise.bin", "empty.txt", "notes.txt"}},
+        WalkCase{"set-a1-stub.exe", kNoLimit, {OK, OK, END}, {"a.txt", "big.bin"}},
         // A file said to run both ways in a cabinet of two folders: the
         // continuation facts are unknown, yet the cabinet opens. That file
         // needs cabinets that are not there; the other folder's file
@@ -96,6 +107,21 @@ TEST(CabOpen, RefusesFilesThatAreNotUsableCabinets) {
   WriteFile(temp / "text.txt", "just some text, no cabinet\n");
   for (const std::string& path : {Fixture("no-files.cab"), temp / "text.txt", temp / "missing.cab", temp.path()}) {
     EXPECT_EQ(CABMSCF_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
+  }
+}
+
+// The search for a cabinet behind a stub reads a bounded part of the file:
+// a cabinet that begins within it is found, one that begins past it is not.
+TEST(CabOpen, FindsACabinetBehindAStubWithinTheSearchedPartOnly) {
+  ScratchDir temp;
+  const std::string cabinet = ReadFile(Fixture("stored.cab"));
+  for (const int64_t stub_size : {cab::kCabinetSearchLimit - 1, cab::kCabinetSearchLimit}) {
+    const std::string path = temp / ("stub" + std::to_string(stub_size) + ".exe");
+    WriteFile(path, std::string(static_cast<size_t>(stub_size), 'Z') + cabinet);
+    KESTREL_HANDLE handle = CABMSCF_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit);
+    EXPECT_EQ(handle != nullptr, stub_size < cab::kCabinetSearchLimit) << stub_size;
+    EXPECT_TRUE(CABMSCF_CloseArchive(handle));
+    std::remove(path.c_str());
   }
 }
 

@@ -267,6 +267,37 @@ def make_sets(out):
         index=1))
 
 
+def program_stub():
+    """The front of a Windows program, as a self-extractor has before its
+    cabinet: a DOS header pointing at a PE header, the DOS stub's message,
+    code-like bytes."""
+    dos = bytearray(b"MZ" + bytes(0x3A) + struct.pack("<I", 0x80))
+    dos += b"This program cannot be run in DOS mode.\r\r\n$"
+    dos += bytes(0x80 - len(dos))
+    pe = b"PE\0\0" + struct.pack("<HHIIIHH", 0x14C, 3, 0x5F000000, 0, 0, 0xE0, 0x102)
+    return bytes(dos) + pe + noise(24000, 50)
+
+
+def false_cabinet():
+    """A cabinet header whose fields hold together, yet whose only file
+    names a folder it does not have: no cabinet reader opens it."""
+    data = bytearray(cabinet([Folder([(b"false\n", 6)])], [("false.txt", 6, 0, 0)]))
+    files_at = struct.unpack_from("<I", data, 16)[0]
+    struct.pack_into("<H", data, files_at + 8, 7)
+    return bytes(data)
+
+
+def make_stubbed_cabinets(out):
+    """Cabinets behind a program stub, as self-extractors carry them:
+    alone, behind a stub holding the signature in its text and a false
+    header, and as the first cabinet of a set whose others lie beside."""
+    stub = program_stub()
+    mszip = open(os.path.join(out, "mszip.cab"), "rb").read()
+    write(out, "stub.exe", stub + mszip)
+    write(out, "stub-false-mscf.exe", stub + b"MSCF is what a cabinet starts with\0" + false_cabinet() + mszip)
+    write(out, "set-a1-stub.exe", stub + open(os.path.join(out, "set-a1.cab"), "rb").read())
+
+
 def make_fuzz_seeds(out):
     """Sets in the fuzzer's split form: the first cabinet names next1.cab,
     which names next2.cab."""
@@ -291,6 +322,7 @@ def main(out):
         make_gcab_cabinets(out, sources)
     make_single_cabinets(out)
     make_sets(out)
+    make_stubbed_cabinets(out)
     make_fuzz_seeds(out)
 
 

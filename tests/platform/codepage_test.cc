@@ -78,6 +78,42 @@ TEST(Codepage, WideToAnsiOfALetterWithALikeness) {
   EXPECT_STREQ(out, kSystemConversions ? "A" : "?");
 }
 
+struct Utf8Case {
+  const char* utf8;
+  const char* ansi;  // in code page 1252
+  bool exact_on_windows;  // the services' handling of this damage is theirs
+};
+
+// Each maximal ill-formed part is one '?', in place, never past the end.
+TEST(Codepage, Utf8ToAnsiInPlaceWithOneQuestionMarkPerIllFormedPart) {
+  if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "the expected bytes are those of code page 1252";
+  const Utf8Case cases[] = {
+      {"\xc6\x92-\xc3\xbc.txt", "\x83-\xfc.txt", true},
+      {"\xe2\x82\xac \xe6\x97\xa5", "\x80 ?", true},
+      {"\xf0\x9f\x98\x80", "?", false},        // beyond the wide characters' plane
+      {"a\x80" "b", "a?b", true},                 // a stray continuation byte
+      {"cut\xc3", "cut?", true},                  // a sequence cut by the end
+      {"\xe6\x97.txt", "?.txt", false},          // cut short inside: one part
+      {"\xc0\xaf", "??", false},                 // overlong
+      {"\xed\xa0\x80", "???", false},           // a surrogate
+      {"\xf4\x90\x80\x80", "????", false},     // past U+10FFFF
+      {"\xff\xfe", "??", true},
+  };
+  for (const Utf8Case& c : cases) {
+    char buffer[64];
+    std::strcpy(buffer, c.utf8);
+    const size_t written = platform::Utf8ToAnsi(buffer, buffer, sizeof buffer);
+    EXPECT_NE(written, 0u) << c.utf8;
+    if (!kSystemConversions || c.exact_on_windows) {
+      EXPECT_STREQ(buffer, c.ansi) << c.utf8;
+      EXPECT_EQ(written, std::strlen(c.ansi) + 1) << c.utf8;
+    }
+  }
+  char out[4];
+  EXPECT_EQ(platform::Utf8ToAnsi("\xc3\xbc\xc3\xbc\xc3\xbc\xc3\xbc", out, sizeof out), 0u) << "does not fit";
+  EXPECT_NE(std::memchr(out, '\0', sizeof out), nullptr) << "left terminated";
+}
+
 TEST(Codepage, AnsiToWideRoundTripsEveryDefinedByte) {
   const int page = platform::AnsiCodePage();
   const std::string identity = OracleTable(page, page);

@@ -102,6 +102,7 @@ class OptionTest(unittest.TestCase):
             ([os.path.join(FIXTURES, "member.txt.xz")], 0, "OK             member.txt -> tar"),
             ([os.path.join(FIXTURES, "member.txt.lzma")], 0, "OK             member.txt -> tar"),
             ([os.path.join(FIXTURES, "member.txt.zst")], 0, "OK             member.txt -> tar"),
+            ([os.path.join(FIXTURES, "outer-sfx.exe")], 0, "OK             middle.tar.gz -> cabmscf"),
             (["--list", "--", SAMPLE], 0, "3 extracted"),
             ([SAMPLE, "--json"], 0, '"event":"summary"'),
             (["-jl", SAMPLE], 0, '"schema":1'),

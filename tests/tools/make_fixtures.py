@@ -138,6 +138,9 @@ def self_holding_gzip():
 def main(out):
     os.makedirs(out, exist_ok=True)
     nested_cabinet(out)
+    # A cabinet behind a program's front, as a self-extractor carries it.
+    with open(os.path.join(out, "outer.cab"), "rb") as cabinet:
+        write(os.path.join(out, "outer-sfx.exe"), b"MZ" + bytes(0x3A) + b"\x80\0\0\0" + b"\x90" * 4000 + cabinet.read())
     write(os.path.join(out, "self.gz"), self_holding_gzip())
     raw_tar(os.path.join(out, "hostile.tar"),
             [(name, b"row %d\n" % row) for row, (name, _, _) in enumerate(HOSTILE_NAMES)])

@@ -95,6 +95,11 @@ def main(out):
     write_zipfile(bad_crc, [("damaged.txt", text, zipfile.ZIP_DEFLATED), ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
     patch_both_headers(bad_crc, "damaged.txt", 14, 16, "<I", zlib.crc32(text) ^ 0x1)
 
+    # Deflate64: no library of the distribution decodes it.
+    deflate64 = os.path.join(out, "deflate64-method.zip")
+    write_zipfile(deflate64, [("wide.txt", text, zipfile.ZIP_STORED), ("plain.txt", b"plain\n", zipfile.ZIP_STORED)])
+    patch_both_headers(deflate64, "wide.txt", 8, 10, "<H", 9)
+
     bad_stream = os.path.join(out, "bad-deflate.zip")
     write_zipfile(bad_stream, [("garbage.bin", b"\xff" * 64, zipfile.ZIP_STORED)])
     patch_both_headers(bad_stream, "garbage.bin", 8, 10, "<H", 8)
@@ -107,6 +112,60 @@ def main(out):
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])
 
     make_zip64_archives(out, text, binary)
+    make_name_archives(out)
+    make_method_archives(out, text, binary)
+
+
+def write_expected(out, archive, contents):
+    """The content of each file entry of the archive, in walk order, for
+    the entries whose names unzip cannot be asked for."""
+    folder = os.path.join(out, "expected", archive)
+    os.makedirs(folder, exist_ok=True)
+    for index, data in enumerate(contents):
+        open(os.path.join(folder, str(index)), "wb").write(data)
+
+
+def unicode_path_field(header_name, unicode_name, version=1, crc=None):
+    """The Info-ZIP Unicode path extra field: version, the CRC-32 of the
+    header's name bytes, the name in UTF-8."""
+    crc = zlib.crc32(header_name) if crc is None else crc
+    data = struct.pack("<BI", version, crc) + unicode_name.encode()
+    return struct.pack("<HH", 0x7075, len(data)) + data
+
+
+def make_name_archives(out):
+    """Names in UTF-8: flagged by python's zipfile, given in the Unicode
+    path field (a CRC that matches the header's name, one that does not, a
+    version this reader does not know), OEM names beside them, and a
+    flagged name that is no UTF-8."""
+    flagged = [("ƒ-ü.txt", b"f with hook, u with diaeresis\n"), ("plain.txt", b"plain\n"),
+               ("日本.txt", b"two ideographs\n")]
+    write_zipfile(os.path.join(out, "utf8-names.zip"), [(n, d, zipfile.ZIP_DEFLATED) for n, d in flagged])
+    write_expected(out, "utf8-names.zip", [d for _, d in flagged])
+
+    # Same-length placeholders are written first and then replaced by the
+    # header bytes python would not write unflagged or unencoded.
+    entries = [
+        (b"f-u.txt", b"f-u.txt", unicode_path_field(b"f-u.txt", "ƒ-ü.txt"), b"matching field\n"),
+        (b"f-u2.txt", b"f-u2.txt", unicode_path_field(b"f-u2.txt", "ƒ-ü2.txt", crc=0x12345678),
+         b"field for another name\n"),
+        (b"f-u3.txt", b"f-u3.txt", unicode_path_field(b"f-u3.txt", "ƒ-ü3.txt", version=2),
+         b"field of an unknown version\n"),
+        (b"oem\x9c.txt", b"oem#.txt", b"", b"pound sign in code page 437\n"),
+        (b"bad\x80\xff.txt", b"badXY.txt", b"", b"flagged, yet no UTF-8\n"),
+    ]
+    path = os.path.join(out, "unicode-path.zip")
+    with zipfile.ZipFile(path, "w") as z:
+        for header, placeholder, extra, data in entries:
+            info = zipfile.ZipInfo(placeholder.decode(), (2020, 1, 2, 3, 4, 6))
+            info.extra = extra
+            z.writestr(info, data, compress_type=zipfile.ZIP_STORED)
+    patch_both_headers(path, "badXY.txt", 6, 8, "<H", 0x800)
+    data = open(path, "rb").read()
+    for header, placeholder, _, _ in entries:
+        data = data.replace(placeholder, header)
+    open(path, "wb").write(data)
+    write_expected(out, "unicode-path.zip", [d for _, _, _, d in entries])
 
 
 def find_record(data, signature, name):
@@ -149,6 +208,79 @@ def make_zip64_archives(out, text, binary):
     short = bytearray(whole)
     struct.pack_into("<I", short, find_record(short, b"PK\x01\x02", "docs/readme.txt") + 20, 0xFFFFFFFF)
     open(os.path.join(out, "zip64-short-field.zip"), "wb").write(bytes(short))
+
+
+def packed_by_tool(command, data):
+    return subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True).stdout
+
+
+def write_tool_packed(path, method, entries):
+    """A ZIP whose entries hold what a compressor tool wrote: stored first,
+    then given the method, CRC-32 and size of the data they pack.
+    entries: (name, data, packed)."""
+    with zipfile.ZipFile(path, "w") as z:
+        for name, _, packed in entries:
+            z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), packed, compress_type=zipfile.ZIP_STORED)
+    for name, data, _ in entries:
+        patch_both_headers(path, name, 8, 10, "<H", method)
+        patch_both_headers(path, name, 14, 16, "<I", zlib.crc32(data))
+        patch_both_headers(path, name, 22, 24, "<I", len(data))
+
+
+def make_method_archives(out, text, binary):
+    """bzip2 and LZMA by python's zipfile and bzip2 by the zip tool; zstd
+    and xz as their tools write them, in headers built here (python's
+    zipfile does not write them). Each entry's source is kept for the
+    comparison."""
+    files = [("text.txt", text), ("noise.bin", binary), ("empty.txt", b""), ("mixed.bin", (binary + text) * 40)]
+    for archive, method in (("bzip2.zip", zipfile.ZIP_BZIP2), ("lzma.zip", zipfile.ZIP_LZMA)):
+        write_zipfile(os.path.join(out, archive), [(n, d, method) for n, d in files])
+        write_expected(out, archive, [d for _, d in files])
+    zip_tool(out, "zip-tool-bzip2.zip", {"docs/": b"", **dict(files)}, "-Z", "bzip2")
+    write_expected(out, "zip-tool-bzip2.zip", [d for _, d in files])
+    zip_tool(out, "zip64-bzip2.zip", dict(files), "-fz", "-Z", "bzip2")
+    write_expected(out, "zip64-bzip2.zip", [d for _, d in files])
+
+    # Two streams back to back, as the tools write joined input; an empty
+    # entry is one empty stream.
+    for archive, method, tool in (("zstd.zip", 93, ["zstd", "-q", "-c"]), ("xz.zip", 95, ["xz", "-c"])):
+        entries = [(n, d, packed_by_tool(tool, d)) for n, d in files]
+        entries.append(("joined.txt", text + binary, packed_by_tool(tool, text) + packed_by_tool(tool, binary)))
+        write_tool_packed(os.path.join(out, archive), method, entries)
+        write_expected(out, archive, [d for _, d, _ in entries])
+
+    # A zstd frame that asks for a 2 GiB window: refused, never allocated.
+    # Beside it, an LZMA entry whose dictionary size asks for 4 GiB.
+    wide = os.path.join(out, "wide-window.zip")
+    write_tool_packed(wide, 93, [("wide.bin", binary, packed_by_tool(["zstd", "-q", "--long=31", "-c"], binary)),
+                                 ("after.txt", text, packed_by_tool(["zstd", "-q", "-c"], text))])
+    write_expected(out, "wide-window.zip", [binary, text])
+    huge = os.path.join(out, "lzma-huge-dictionary.zip")
+    write_zipfile(huge, [("huge.txt", text, zipfile.ZIP_LZMA), ("after.txt", text, zipfile.ZIP_LZMA)])
+    data = bytearray(open(huge, "rb").read())
+    # Behind the local header: version, property size, property byte, then
+    # the dictionary size.
+    struct.pack_into("<I", data, find_record(data, b"PK\x03\x04", "huge.txt") + 30 + len("huge.txt") + 5, 0xFFFFFFFF)
+    open(huge, "wb").write(bytes(data))
+    write_expected(out, "lzma-huge-dictionary.zip", [text, text])
+
+    # Damage: a bzip2 block garbled in its middle, a wrong CRC-32 over a
+    # sound zstd stream, and an xz stream that ends before the recorded
+    # size.
+    garbled = os.path.join(out, "bzip2-garbled.zip")
+    write_zipfile(garbled, [("garbled.txt", text, zipfile.ZIP_BZIP2), ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
+    data = bytearray(open(garbled, "rb").read())
+    middle = find_record(data, b"PK\x03\x04", "garbled.txt") + 30 + len("garbled.txt") + 40
+    data[middle:middle + 8] = bytes(b ^ 0x55 for b in data[middle:middle + 8])
+    open(garbled, "wb").write(bytes(data))
+
+    bad_crc = os.path.join(out, "zstd-bad-crc.zip")
+    write_tool_packed(bad_crc, 93, [("damaged.txt", text, packed_by_tool(["zstd", "-q", "-c"], text))])
+    patch_both_headers(bad_crc, "damaged.txt", 14, 16, "<I", zlib.crc32(text) ^ 1)
+
+    short = os.path.join(out, "xz-short.zip")
+    write_tool_packed(short, 95, [("short.txt", text, packed_by_tool(["xz", "-c"], text))])
+    patch_both_headers(short, "short.txt", 22, 24, "<I", len(text) + 1000)
 
 
 if __name__ == "__main__":

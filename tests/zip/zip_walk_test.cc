@@ -14,6 +14,9 @@ struct WalkCase {
   unsigned limit;
   std::vector<int> codes;
   std::vector<std::string> entries;  // entry-name buffer per non-final step
+  // Content from the builder (expected/<archive>/<step>) rather than from
+  // unzip: for names unzip cannot be asked for, methods it cannot decode.
+  bool built_reference = false;
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
@@ -32,7 +35,10 @@ TEST_P(ZipWalkTest, ReportsEveryEntryAndExtractsWhatUnzipExtracts) {
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     if (step.code == RESULT_OK) {
-      EXPECT_EQ(step.data, UnzipEntry(archive, step.entry)) << step.entry;
+      const std::string expected = c.built_reference ? ReadFile(Fixture("expected/" + std::string(c.archive) + "/" +
+                                                                        std::to_string(i)))
+                                                     : UnzipEntry(archive, step.entry);
+      EXPECT_TRUE(step.data == expected) << step.entry << ": content differs";
     }
   }
   EXPECT_TRUE(walk.closed);
@@ -72,10 +78,71 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoLimit,
                  {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"folder\\", "file.txt"}},
+        // Methods beyond stored and deflate, decoded by the shared
+        // decoders and compared with their sources.
         WalkCase{"bzip2-method.zip",
                  kNoLimit,
-                 {RESULT_BAD_ARCHIVE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"packed.txt", "plain.txt"}},
+        WalkCase{"bzip2.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin"},
+                 true},
+        WalkCase{"zip-tool-bzip2.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin"},
+                 true},
+        WalkCase{"zip64-bzip2.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin"},
+                 true},
+        WalkCase{"lzma.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin"},
+                 true},
+        // Each ends with an entry of two streams back to back.
+        WalkCase{"zstd.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin", "joined.txt"},
+                 true},
+        WalkCase{"zstd.zip",
+                 5000,
+                 {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin", "joined.txt"},
+                 true},
+        WalkCase{"xz.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"text.txt", "noise.bin", "empty.txt", "mixed.bin", "joined.txt"},
+                 true},
+        // A stream that asks for more memory than the decoder's ceiling
+        // is damaged data; the entry behind it is read.
+        WalkCase{"wide-window.zip",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"wide.bin", "after.txt"},
+                 true},
+        WalkCase{"lzma-huge-dictionary.zip",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"huge.txt", "after.txt"},
+                 true},
+        WalkCase{"bzip2-garbled.zip",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"garbled.txt", "fine.txt"}},
+        WalkCase{"zstd-bad-crc.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"damaged.txt"}, true},
+        WalkCase{"xz-short.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}, true},
+        // No library of the distribution decodes deflate64.
+        WalkCase{"deflate64-method.zip",
+                 kNoLimit,
+                 {RESULT_BAD_ARCHIVE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"wide.txt", "plain.txt"}},
         WalkCase{"bad-crc.zip",
                  kNoLimit,
                  {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
@@ -104,6 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
                  kNoLimit,
                  {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"docs/readme.txt", "empty.txt", "noise.bin"}},
+        // UTF-8 names, flagged or in the Unicode path field, come out in
+        // the ANSI code page; unflagged names stay OEM. Each ill-formed
+        // part of a flagged name becomes one '?'.
+        WalkCase{"utf8-names.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"\x83-\xfc.txt", "plain.txt", "??.txt"},
+                 true},
+        // The field speaks for the header's name only when its CRC-32 is
+        // that name's and its version is 1.
+        WalkCase{"unicode-path.zip",
+                 kNoLimit,
+                 {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"\x83-\xfc.txt", "f-u2.txt", "f-u3.txt", "oem\xa3.txt", "bad??.txt"},
+                 true},
         // A size that points into a ZIP64 field too short to hold it: that
         // record is bad, the entries behind it are not.
         WalkCase{"zip64-short-field.zip",
