@@ -112,26 +112,31 @@ def corpus_files(corpus):
 
 
 def _timed_run(command, out_dir):
-    """Wall time in seconds and peak resident memory in KiB of one run."""
+    """Wall time in seconds, peak resident memory in KiB and processor time
+    (user and system, children included) in seconds of one run."""
     argv = [part.replace("{out}", out_dir) for part in command]
     with tempfile.NamedTemporaryFile("r") as stats:
         start = time.perf_counter()
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats.name, *argv], cwd=out_dir,
+        result = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", stats.name, *argv], cwd=out_dir,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
-        peak = int(stats.read().strip().splitlines()[-1] or 0)
+        fields = (stats.read().strip().splitlines() or ["0 0 0"])[-1].split()
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(argv)} failed: {result.stderr.decode(errors='replace')[-500:]}")
-    return elapsed, peak
+    peak, user, system = int(fields[0]), float(fields[1]), float(fields[2])
+    return elapsed, peak, user + system
 
 
 def run_case(case, ctx, repetitions, scratch):
     """Runs every command of the case once per repetition, in turn, each into
-    a fresh directory; prints medians and ratios."""
+    a fresh directory; prints medians and ratios of the wall time, and of the
+    processor time, which a busy machine disturbs less (a pipeline's
+    processes run side by side, though: their wall time can be shorter)."""
     commands = {"kestrel": [ctx.kestrel_unpack, "--family", case.family, "--keep", "--temp", "{out}",
                             case.archive]}
     commands.update(case.peers)
     times = {label: [] for label in commands}
+    cpu_times = {label: [] for label in commands}
     peaks = {label: 0 for label in commands}
     failed = {}  # a peer that cannot extract this archive drops out
     for _ in range(repetitions):
@@ -140,7 +145,7 @@ def run_case(case, ctx, repetitions, scratch):
                 continue
             out_dir = tempfile.mkdtemp(dir=scratch)
             try:
-                elapsed, peak = _timed_run(command, out_dir)
+                elapsed, peak, cpu = _timed_run(command, out_dir)
             except RuntimeError as error:
                 if label == "kestrel":
                     raise
@@ -149,20 +154,26 @@ def run_case(case, ctx, repetitions, scratch):
             finally:
                 shutil.rmtree(out_dir)
             times[label].append(elapsed)
+            cpu_times[label].append(cpu)
             peaks[label] = max(peaks[label], peak)
     medians = {label: statistics.median(values) for label, values in times.items() if label not in failed}
+    cpu = {label: statistics.median(values) for label, values in cpu_times.items() if label not in failed}
     size_mb = os.path.getsize(case.archive) / 1e6
     print(f"\n{case.name}  ({size_mb:.1f} MB archive, {repetitions} interleaved repetitions, "
           f"load {load_average()})")
     for label, median in medians.items():
-        ratio = "" if label == "kestrel" else f"   kestrel/{label} = {medians['kestrel'] / median:.2f}"
-        print(f"  {label:<10} median {median:7.3f} s   peak {peaks[label] / 1024:6.1f} MiB{ratio}")
+        ratio = "" if label == "kestrel" else (f"   kestrel/{label} = {medians['kestrel'] / median:.2f}"
+                                               f" (cpu {cpu['kestrel'] / max(cpu[label], 1e-3):.2f})")
+        print(f"  {label:<10} median {median:7.3f} s   cpu {cpu[label]:7.3f} s   peak {peaks[label] / 1024:6.1f} MiB"
+              f"{ratio}")
     for label, reason in failed.items():
         print(f"  {label:<10} failed: {reason}")
     peers = [label for label in case.peers if label in medians]
     if peers:
         fastest = min(peers, key=lambda label: medians[label])
-        print(f"  ratio against the fastest peer ({fastest}): {medians['kestrel'] / medians[fastest]:.2f}")
+        fastest_cpu = min(peers, key=lambda label: cpu[label])
+        print(f"  ratio against the fastest peer: {medians['kestrel'] / medians[fastest]:.2f} ({fastest}); "
+              f"in processor time {cpu['kestrel'] / max(cpu[fastest_cpu], 1e-3):.2f} ({fastest_cpu})")
     return medians, peaks
 
 
@@ -170,7 +181,7 @@ def peak_memory(command, scratch):
     """Peak resident memory in MiB of one run of command."""
     out_dir = tempfile.mkdtemp(dir=scratch)
     try:
-        _, peak = _timed_run(command, out_dir)
+        _, peak, _ = _timed_run(command, out_dir)
     finally:
         shutil.rmtree(out_dir)
     return peak / 1024

@@ -2,8 +2,10 @@
 // libkestrel and through the peers' libraries, in interleaved rounds, and
 // prints archives per second and the time of one open for each side.
 //
-//   small_archives FAMILY LIST TEMP_DIR ROUNDS
+//   small_archives FAMILY LIST TEMP_DIR ROUNDS [SIDE]
 //
+// With SIDE (kestrel, libarchive or libmspack) only that side runs: for
+// profiling.
 // FAMILY is arj, cab, rar, tar or zip (libkestrel's family); LIST names one
 // archive per line. Every side does the same work per archive: open it, and
 // for every file entry create a new file in TEMP_DIR, write the entry's
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -39,6 +42,12 @@ constexpr size_t kDataBufferSize = 64 * 1024;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // What one walk over every archive did and how long it took.
 struct Tally {
   unsigned long entries = 0;
@@ -46,6 +55,7 @@ struct Tally {
   unsigned long failures = 0;  // entries or archives the side could not handle
   double open_seconds = 0;     // spent in the open calls alone
   double total_seconds = 0;
+  double cpu_seconds = 0;      // processor time of the walk, which a busy machine disturbs less
 };
 
 struct Side {
@@ -240,8 +250,8 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s FAMILY LIST TEMP_DIR ROUNDS\n", argv[0]);
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr, "usage: %s FAMILY LIST TEMP_DIR ROUNDS [SIDE]\n", argv[0]);
     return 2;
   }
   const std::string family = argv[1];
@@ -261,7 +271,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::vector<Side> sides = SidesFor(family, temp_dir);
+  std::vector<Side> sides = SidesFor(family, temp_dir);
+  if (argc == 6) {
+    sides.erase(std::remove_if(sides.begin(), sides.end(), [&](const Side& side) { return side.label != argv[5]; }),
+                sides.end());
+    if (sides.empty()) {
+      std::fprintf(stderr, "small_archives: no side '%s' for %s\n", argv[5], family.c_str());
+      return 2;
+    }
+  }
   std::vector<std::vector<Tally>> tallies(sides.size());
   // One warm-up walk per side that also counts what was written, then the
   // rounds, the sides taking turns.
@@ -271,7 +289,9 @@ int main(int argc, char** argv) {
       Tally tally;
       const bool verify = round < 0;
       const Clock::time_point start = Clock::now();
+      const double cpu_start = ProcessorSeconds();
       for (const std::string& archive : archives) sides[s].walk(archive, &tally, verify);
+      tally.cpu_seconds = ProcessorSeconds() - cpu_start;
       tally.total_seconds = Seconds(Clock::now() - start);
       if (verify) {
         checked[s] = tally;
@@ -282,25 +302,29 @@ int main(int argc, char** argv) {
   }
 
   const size_t count = archives.size();
-  std::vector<double> rates(sides.size());
+  std::vector<double> rates(sides.size()), cpu_rates(sides.size());
   for (size_t s = 0; s < sides.size(); ++s) {
-    std::vector<double> totals, opens;
+    std::vector<double> totals, opens, cpus;
     for (const Tally& t : tallies[s]) {
       totals.push_back(t.total_seconds);
       opens.push_back(t.open_seconds);
+      cpus.push_back(t.cpu_seconds);
     }
     const Tally& last = checked[s];
     const double total = Median(totals);
+    const double cpu = Median(cpus);
     rates[s] = static_cast<double>(count) / total;
-    std::printf("  %-10s %8.0f archives/s   %7.1f us per archive   %6.1f us per open   "
+    cpu_rates[s] = static_cast<double>(count) / cpu;
+    std::printf("  %-10s %8.0f archives/s   %7.1f us per archive (cpu %6.1f us)   %6.1f us per open   "
                 "(a walk: %lu entries, %llu bytes, %lu failures)\n",
-                sides[s].label.c_str(), rates[s], total / count * 1e6, Median(opens) / count * 1e6, last.entries,
-                last.bytes, last.failures);
+                sides[s].label.c_str(), rates[s], total / count * 1e6, cpu / count * 1e6, Median(opens) / count * 1e6,
+                last.entries, last.bytes, last.failures);
   }
-  for (size_t s = 1; s < sides.size(); ++s) {
-    std::printf("  kestrel rate / %s rate = %.2f\n", sides[s].label.c_str(), rates[0] / rates[s]);
+  for (size_t s = 1; s < sides.size() && sides[0].label == "kestrel"; ++s) {
+    std::printf("  kestrel rate / %s rate = %.2f (in processor time %.2f)\n", sides[s].label.c_str(),
+                rates[0] / rates[s], cpu_rates[0] / cpu_rates[s]);
   }
-  if (sides.size() == 1) {
+  if (argc == 5 && sides.size() == 1) {
     std::printf("  no peer: the distribution has no other library that reads this format to link against\n");
   }
   std::printf("  what each side does per archive:\n");
