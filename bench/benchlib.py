@@ -79,14 +79,15 @@ def make_corpus(directory):
     return directory
 
 
-def build_program(ctx, source, libraries=()):
-    """Compiles bench/SOURCE (a helper program of the benchmarks) into the
-    family's work directory, against the default build's libkestrel when
-    libraries name it; returns its path."""
-    program = os.path.join(ctx.work, os.path.splitext(source)[0])
+def build_program(ctx, sources, libraries=(), definitions=()):
+    """Compiles a helper program of the benchmarks from sources (paths from
+    the repository's root, the first naming the program) into the family's
+    work directory, against the default build's libkestrel when libraries
+    name it; returns its path."""
+    program = os.path.join(ctx.work, os.path.splitext(os.path.basename(sources[0]))[0])
     build_dir = os.path.join(ctx.repo, "build")
-    command = ["c++", "-O2", "-std=c++17", "-I", os.path.join(ctx.repo, "include"),
-               os.path.join(ctx.repo, "bench", source), "-o", program]
+    command = ["c++", "-O2", "-std=c++17", "-I", ctx.repo, *[f"-D{d}" for d in definitions],
+               *[os.path.join(ctx.repo, source) for source in sources], "-o", program]
     if libraries:
         command += ["-L", build_dir, f"-Wl,-rpath,{build_dir}", *[f"-l{name}" for name in libraries]]
     subprocess.run(command, check=True)

@@ -26,6 +26,6 @@ def cases(ctx):
     files = benchlib.corpus_files(ctx.corpus)
     mszip = _make_once(os.path.join(ctx.work, "corpus.cab"), ["gcab", "-c", "-z", "-n", "ARCHIVE", *files],
                        ctx.corpus)
-    lzx_cab = benchlib.build_program(ctx, "lzx_cab.cc")
+    lzx_cab = benchlib.build_program(ctx, ["bench/lzx_cab.cc"])
     lzx = _make_once(os.path.join(ctx.work, "corpus-lzx21.cab"), [lzx_cab, "ARCHIVE", "21", *files], ctx.corpus)
     return [_case("corpus.cab (gcab -z, MSZIP)", mszip), _case("corpus-lzx21.cab (LZX, 2 MiB window)", lzx)]

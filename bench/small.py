@@ -125,7 +125,9 @@ def extra(ctx, scratch):
     missing = [header for header in ("/usr/include/archive.h", "/usr/include/mspack.h") if not os.path.exists(header)]
     if missing:
         sys.exit(f"bench/run small: {', '.join(missing)} missing (scripts/setup installs the peers' libraries)")
-    program = benchlib.build_program(ctx, "small_archives.cc", ("kestrel", "archive", "mspack"))
+    program = benchlib.build_program(ctx, ["bench/small_archives.cc", "tools/family_calls.cc"],
+                                     ("kestrel", "archive", "mspack"),
+                                     ['KESTREL_BUILT_FAMILIES="arj,cab,rar,tar,zip"'])
     lists = _make_archives(ctx.work)
     rounds = max(1, ctx.repetitions)
     print(f"{ARCHIVES} archives of each kind, three entries of {ENTRY_SIZES[0]}-{ENTRY_SIZES[1]} bytes each; "

@@ -12,7 +12,8 @@
 // decoded data into it, close it, then delete it (as a scanner would once it
 // has looked at it); then close the archive.
 //
-// Built by bench/small.py; not part of the library or the tests.
+// Built by bench/small.py with the host tool's table of the four calls
+// (tools/family_calls.cc); not part of the library or the tests.
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -30,10 +31,13 @@
 #include <string>
 #include <vector>
 
-#include "kestrel.h"
+#include "include/kestrel.h"
+#include "tools/family_calls.h"
 
 namespace {
 
+using kestrel::tools::FamilyCalls;
+using kestrel::tools::FindFamily;
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kSizeLimit = 1u << 20;
@@ -72,30 +76,7 @@ unsigned long long FileSize(const char* path) {
 
 // ---- libkestrel ----
 
-struct KestrelFamily {
-  const char* name;
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
-};
-
-const KestrelFamily kFamilies[] = {
-    {"arj", ARJ_OpenArchive, ARJ_GetFirstFile, ARJ_GetNextFile, ARJ_CloseArchive},
-    {"cab", CABMSCF_OpenArchive, CABMSCF_GetFirstFile, CABMSCF_GetNextFile, CABMSCF_CloseArchive},
-    {"rar", RAR_OpenArchive, RAR_GetFirstFile, RAR_GetNextFile, RAR_CloseArchive},
-    {"tar", TAR_OpenArchive, TAR_GetFirstFile, TAR_GetNextFile, TAR_CloseArchive},
-    {"zip", ZIP_OpenArchive, ZIP_GetFirstFile, ZIP_GetNextFile, ZIP_CloseArchive},
-};
-
-const KestrelFamily* FindFamily(const std::string& name) {
-  for (const KestrelFamily& family : kFamilies) {
-    if (name == family.name) return &family;
-  }
-  return nullptr;
-}
-
-void WalkWithKestrel(const KestrelFamily& family, const std::string& temp_dir, const std::string& archive,
+void WalkWithKestrel(const FamilyCalls& family, const std::string& temp_dir, const std::string& archive,
                      Tally* tally, bool verify) {
   std::vector<char> path(archive.size() + kArchivePathRoom, '\0');
   std::memcpy(path.data(), archive.data(), archive.size());
@@ -214,7 +195,7 @@ void WalkWithLibmspack(const std::string& temp_dir, const std::string& archive, 
 
 std::vector<Side> SidesFor(const std::string& family, const std::string& temp_dir) {
   std::vector<Side> sides;
-  const KestrelFamily* kestrel = FindFamily(family);
+  const FamilyCalls* kestrel = FindFamily(family);
   sides.push_back({"kestrel",
                    std::string("libkestrel: ") + family + " open, get first/next (each entry to a new temporary "
                    "file, which the bench deletes), close",
