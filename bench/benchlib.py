@@ -13,6 +13,9 @@ TEXT_FILES = 40
 TEXT_SIZE = 1 << 20
 BINARY_FILES = 10
 BINARY_SIZE = 2 << 20
+# Below this, processor times (counted in hundredths of a second) do not
+# compare.
+MEASURABLE_CPU_SECONDS = 0.1
 
 
 @dataclass
@@ -162,9 +165,15 @@ def run_case(case, ctx, repetitions, scratch):
     size_mb = os.path.getsize(case.archive) / 1e6
     print(f"\n{case.name}  ({size_mb:.1f} MB archive, {repetitions} interleaved repetitions, "
           f"load {load_average()})")
+    def cpu_ratio(label):
+        # The processor times come in hundredths of a second.
+        if min(cpu["kestrel"], cpu[label]) < MEASURABLE_CPU_SECONDS:
+            return "too short"
+        return f"{cpu['kestrel'] / cpu[label]:.2f}"
+
     for label, median in medians.items():
         ratio = "" if label == "kestrel" else (f"   kestrel/{label} = {medians['kestrel'] / median:.2f}"
-                                               f" (cpu {cpu['kestrel'] / max(cpu[label], 1e-3):.2f})")
+                                               f" (cpu {cpu_ratio(label)})")
         print(f"  {label:<10} median {median:7.3f} s   cpu {cpu[label]:7.3f} s   peak {peaks[label] / 1024:6.1f} MiB"
               f"{ratio}")
     for label, reason in failed.items():
@@ -174,7 +183,7 @@ def run_case(case, ctx, repetitions, scratch):
         fastest = min(peers, key=lambda label: medians[label])
         fastest_cpu = min(peers, key=lambda label: cpu[label])
         print(f"  ratio against the fastest peer: {medians['kestrel'] / medians[fastest]:.2f} ({fastest}); "
-              f"in processor time {cpu['kestrel'] / max(cpu[fastest_cpu], 1e-3):.2f} ({fastest_cpu})")
+              f"in processor time {cpu_ratio(fastest_cpu)} ({fastest_cpu})")
     return medians, peaks
 
 
