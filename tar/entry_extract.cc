@@ -86,11 +86,12 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   // (a file, a directory, a planted link) is left alone. Its directories
   // are made only when the file cannot be created without them.
   BufferedFile file;
-  if (!file.CreateNew(output.c_str())) {
+  const uint64_t expected_size = data.unbounded() || size < 0 ? kFileBufferSize : static_cast<uint64_t>(size);
+  if (!file.CreateNew(output.c_str(), expected_size)) {
     const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
     MakeDirs(separator == nullptr ? std::string()
                                   : output.substr(0, static_cast<size_t>(separator - output.data())));
-    if (!file.CreateNew(output.c_str())) {
+    if (!file.CreateNew(output.c_str(), expected_size)) {
       data.Finish();
       return ExtractOutcome::kFailed;
     }
