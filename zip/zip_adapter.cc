@@ -16,6 +16,7 @@
 #include "zip/zip64_central_record.h"
 #include "zip/zip_entry_copy.h"
 #include "zip/zip_handle.h"
+#include "zip/zip_minizip_io.h"
 #include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
 
@@ -40,7 +41,10 @@ bool IsDirectoryName(const char* name) {
 // Moves to the next file entry, skipping directories; fills entry_name and
 // the handle's copy of the central record's extra field.
 int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
-  zip.extra.resize(kExtraFieldCapacity);
+  if (!zip.extra) {
+    zip.extra.reset(new (std::nothrow) uint8_t[kExtraFieldCapacity]);
+    if (!zip.extra) return ZIP_STATUS_NO_MEMORY;
+  }
   for (;;) {
     if (zip.entry_pending) {
       zip.entry_pending = false;
@@ -49,7 +53,7 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
       if (status != UNZ_OK) return status;
     }
     const int status = unzGetCurrentFileInfo64(zip.reader, info, entry_name, kHostEntryNameCapacity,
-                                               zip.extra.data(), kExtraFieldCapacity, nullptr, 0);
+                                               zip.extra.get(), kExtraFieldCapacity, nullptr, 0);
     if (status != UNZ_OK) return status;
     entry_name[kHostEntryNameCapacity - 1] = '\0';
     if (!IsDirectoryName(entry_name)) return ZIP_STATUS_OK;
@@ -61,7 +65,7 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
 int PlaceZip64Entry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
   const int status = zip.archive_file.PrepareOnce();
   if (status != ZIP_STATUS_OK) return status;
-  return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.data(), place);
+  return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.get(), place);
 }
 
 int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
@@ -70,7 +74,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   int status = FindNextFile(zip, entry_name, &info);
   if (status != ZIP_STATUS_OK) return status;
   platform::OemToCharA(entry_name, entry_name);
-  const bool zip64 = HasZip64Field(zip.extra.data(), info.size_file_extra);
+  const bool zip64 = HasZip64Field(zip.extra.get(), info.size_file_extra);
   ZipEntryPlace place;
   place.uncompressed_size = info.uncompressed_size;
   if (zip64) {
@@ -84,7 +88,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
     return ZIP_STATUS_BAD_ZIP;
   }
-  zip.copy_buffer.resize(kCopyBufferSize);
+  if (!zip.copy_buffer.Reserve(place.uncompressed_size)) return ZIP_STATUS_NO_MEMORY;
   std::unique_ptr<EntryData> data;
   status = zip64 ? OpenRawEntryData(zip.archive_file, place, info, &data) : OpenMinizipEntryData(zip.reader, &data);
   if (status != ZIP_STATUS_OK) return status;
@@ -115,7 +119,10 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   if (!zip) return nullptr;
   zip->size_limit = size_limit;
   zip->temp_dir = temp_dir;
-  zip->reader = unzOpen64(archive_path);
+  if (zip->archive_file.Open(archive_path)) {
+    zip->file_functions = MinizipFunctionsOver(zip->archive_file);
+    zip->reader = unzOpen2_64(archive_path, &zip->file_functions);
+  }
   int status = ZIP_STATUS_NOT_A_ZIP;
   if (zip->reader != nullptr) {
     zip->entry_pending = true;
@@ -129,9 +136,6 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     CloseReader(zip->reader);
     return nullptr;
   }
-  // Opened now, so that it is the file minizip reads whatever becomes of
-  // the path; should it fail, only entries minizip cannot place suffer.
-  zip->archive_file.Open(archive_path);
   return zip.release();
 }
 

@@ -4,7 +4,7 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
@@ -22,11 +22,13 @@ struct ZipHandle {
   // The reader has not moved since the open or the last rewind.
   bool at_first_entry = false;
   int status = 0;
-  CopyBuffer copy_buffer;  // sized at the first extraction
-  std::vector<uint8_t> extra;  // the current central record's extra field
-  // The same archive, opened at the open beside minizip's reader, for our
-  // own reading of the entries minizip cannot place.
+  CopyBuffer copy_buffer;  // sized at the extractions
+  // The current central record's extra field; made at the first entry.
+  std::unique_ptr<uint8_t[]> extra;
+  // The archive, opened once: minizip reads it through functions, and our
+  // own reader for the entries minizip cannot place.
   ZipArchiveFile archive_file;
+  zlib_filefunc64_def file_functions{};
 };
 
 // Status of the most recent unzClose, by a close or by a failed open.
