@@ -1,6 +1,8 @@
 // The ZIP family over minizip's unzip interface: directories are skipped,
 // encrypted and oversized entries refused before they are opened, and each
-// accepted entry is streamed into its temporary file. Entries whose central
+// accepted entry is streamed into its temporary file. Deflated entries are
+// read raw through minizip and inflated by codec/inflate.h, faster than
+// minizip's own inflate; stored ones minizip copies. Entries whose central
 // record carries a ZIP64 field are placed and read by our own reader, since
 // minizip reads that field on some builds only.
 #include <minizip/unzip.h>
@@ -90,7 +92,14 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   }
   if (!zip.copy_buffer.Reserve(place.uncompressed_size)) return ZIP_STATUS_NO_MEMORY;
   std::unique_ptr<EntryData> data;
-  status = zip64 ? OpenRawEntryData(zip.archive_file, place, info, &data) : OpenMinizipEntryData(zip.reader, &data);
+  if (zip64) {
+    status = OpenRawEntryData(zip.archive_file, place, info, zip.inflater, &data);
+  } else if (info.compression_method == kMethodDeflate) {
+    place.compressed_size = info.compressed_size;
+    status = OpenDeflatedEntryData(zip.reader, place, info, zip.inflater, &data);
+  } else {
+    status = OpenMinizipEntryData(zip.reader, &data);
+  }
   if (status != ZIP_STATUS_OK) return status;
 
   const char* name = NextTempName(Family::kZip);

@@ -8,6 +8,7 @@
 
 #include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_raw_entry_data.h"
 
 namespace kestrel::zip {
 
@@ -23,6 +24,7 @@ struct ZipHandle {
   bool at_first_entry = false;
   int status = 0;
   CopyBuffer copy_buffer;  // sized at the extractions
+  InflaterSlot inflater;   // made at the first deflated entry
   // The current central record's extra field; made at the first entry.
   std::unique_ptr<uint8_t[]> extra;
   // The archive, opened once: minizip reads it through functions, and our

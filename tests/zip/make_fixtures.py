@@ -103,6 +103,13 @@ def main(out):
     write_zipfile(short, [("short.txt", text, zipfile.ZIP_DEFLATED)])
     patch_both_headers(short, "short.txt", 22, 24, "<I", len(text) + 1000)
 
+    # Compressed bytes that run out before the deflate stream's end mark.
+    cut = os.path.join(out, "cut-deflate.zip")
+    write_zipfile(cut, [("cut.txt", text, zipfile.ZIP_DEFLATED), ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
+    with zipfile.ZipFile(cut) as archive:
+        packed_size = archive.getinfo("cut.txt").compress_size
+    patch_both_headers(cut, "cut.txt", 18, 20, "<I", packed_size // 2)
+
     whole = open(os.path.join(out, "deflated.zip"), "rb").read()
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])
 

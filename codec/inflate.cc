@@ -1,0 +1,11 @@
+#include "codec/inflate.h"
+
+namespace kestrel::codec {
+
+std::unique_ptr<Inflater> NewInflater() { return InflateImplementations().front().make(); }
+
+uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t length) {
+  return InflateImplementations().front().crc32(crc, data, length);
+}
+
+}  // namespace kestrel::codec
