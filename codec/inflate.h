@@ -47,4 +47,11 @@ const std::vector<InflateImplementation>& InflateImplementations();
 std::unique_ptr<Inflater> NewInflater();
 uint32_t UpdateCrc32(uint32_t crc, const uint8_t* data, size_t length);
 
+// zlib's inflate refuses some damaged streams that a faster one decodes
+// into wrong bytes (an incomplete code set, for one). Where bytes came out
+// wrong, a caller decodes the stream again with this one to tell damage
+// from a wrong checksum, as a build with zlib alone would. Null when the
+// implementation in use is zlib's.
+std::unique_ptr<Inflater> NewRefereeInflater();
+
 }  // namespace kestrel::codec

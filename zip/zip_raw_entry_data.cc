@@ -21,6 +21,8 @@ class PackedBytes {
   // Up to count bytes into out: the count, 0 when no more come, or a
   // negative ZIP status.
   virtual int Read(uint8_t* out, size_t count) = 0;
+  // Back to the first byte; false when that fails.
+  virtual bool Rewind() = 0;
   // Ends the reading: a ZIP status.
   virtual int Close() { return ZIP_STATUS_OK; }
 };
@@ -29,13 +31,15 @@ class PackedBytes {
 // lacks make a short read of the archive.
 class ArchiveFileBytes final : public PackedBytes {
  public:
-  explicit ArchiveFileBytes(ZipArchiveFile& file) : file_(file) {}
+  ArchiveFileBytes(ZipArchiveFile& file, uint64_t data_offset) : file_(file), data_offset_(data_offset) {}
   int Read(uint8_t* out, size_t count) override {
     return file_.Read(out, count) == count ? static_cast<int>(count) : ZIP_STATUS_IO_ERROR;
   }
+  bool Rewind() override { return file_.SeekTo(data_offset_); }
 
  private:
   ZipArchiveFile& file_;
+  const uint64_t data_offset_;
 };
 
 // minizip's current entry opened raw: minizip places the bytes and reads
@@ -53,6 +57,10 @@ class MinizipRawBytes final : public PackedBytes {
   }
   int Read(uint8_t* out, size_t count) override {
     return unzReadCurrentFile(reader_, out, static_cast<unsigned>(std::min<size_t>(count, INT_MAX)));
+  }
+  bool Rewind() override {
+    Close();
+    return Open() == UNZ_OK;
   }
   int Close() override {
     if (!open_) return ZIP_STATUS_OK;
@@ -77,7 +85,9 @@ class DecodedEntryData final : public EntryData {
       : bytes_(std::move(bytes)),
         inflater_(inflater),
         cut_(cut),
+        compressed_size_(place.compressed_size),
         compressed_left_(place.compressed_size),
+        uncompressed_size_(place.uncompressed_size),
         uncompressed_left_(place.uncompressed_size),
         expected_crc_(static_cast<uint32_t>(info.crc)) {}
 
@@ -91,9 +101,13 @@ class DecodedEntryData final : public EntryData {
 
   int Read(char* out, unsigned capacity) override {
     const unsigned wanted = static_cast<unsigned>(std::min<uint64_t>(capacity, uncompressed_left_));
-    if (wanted == 0) return 0;
+    if (wanted == 0) {
+      reached_end_ = true;
+      return 0;
+    }
     auto* bytes = reinterpret_cast<uint8_t*>(out);
-    const int produced = inflater_ == nullptr ? Copy(bytes, wanted) : Inflate(bytes, wanted);
+    const int produced = inflater_ == nullptr ? Copy(bytes, wanted) : Inflate(*inflater_, bytes, wanted);
+    reached_end_ = produced == 0;
     if (produced <= 0) return produced;
     crc_ = codec::UpdateCrc32(crc_, bytes, static_cast<size_t>(produced));
     uncompressed_left_ -= static_cast<unsigned>(produced);
@@ -102,7 +116,10 @@ class DecodedEntryData final : public EntryData {
   }
 
   int Close() override {
+    const bool came_out_right = all_out_ && crc_ == expected_crc_;
+    const bool damaged = inflater_ != nullptr && reached_end_ && !came_out_right && RefereeFindsDamage();
     const int status = bytes_->Close();
+    if (damaged) return ZIP_STATUS_DATA_ERROR;
     if (status != ZIP_STATUS_OK) return status;
     return all_out_ && crc_ != expected_crc_ ? ZIP_STATUS_CRC_ERROR : ZIP_STATUS_OK;
   }
@@ -137,7 +154,7 @@ class DecodedEntryData final : public EntryData {
 
   // The stream ends at its end mark. Where the compressed bytes run out
   // before it, the entry fails or ends there, as cut_ says.
-  int Inflate(uint8_t* out, unsigned wanted) {
+  int Inflate(codec::Inflater& inflater, uint8_t* out, unsigned wanted) {
     if (stream_ended_) return 0;
     uint8_t* next_out = out;
     size_t out_left = wanted;
@@ -146,7 +163,7 @@ class DecodedEntryData final : public EntryData {
       if (in_left_ == 0 && compressed_left_ > 0 && !Refill(&status)) return status;
       const size_t room_before = out_left;
       const size_t input_before = in_left_;
-      const codec::InflateStatus result = inflater_->Inflate(&next_in_, &in_left_, &next_out, &out_left);
+      const codec::InflateStatus result = inflater.Inflate(&next_in_, &in_left_, &next_out, &out_left);
       if (result == codec::InflateStatus::kDataError) return ZIP_STATUS_DATA_ERROR;
       const bool stuck = in_left_ == 0 && compressed_left_ == 0 && out_left == room_before && in_left_ == input_before;
       if (stuck && cut_ == CutStream::kFails) return ZIP_STATUS_DATA_ERROR;
@@ -158,14 +175,36 @@ class DecodedEntryData final : public EntryData {
     return static_cast<int>(wanted - out_left);
   }
 
+  // Decodes the entry once more from its first compressed byte with the
+  // referee, up to the recorded size, the bytes thrown away: true when the
+  // referee finds the stream damaged before that. The verdict a build with
+  // zlib alone gives, for the rare entry whose bytes came out wrong.
+  bool RefereeFindsDamage() {
+    std::unique_ptr<codec::Inflater> referee = codec::NewRefereeInflater();
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[kInputBufferSize]);
+    if (!referee || !scratch || !bytes_->Rewind()) return false;
+    compressed_left_ = compressed_size_;
+    in_left_ = 0;
+    stream_ended_ = false;
+    for (uint64_t left = uncompressed_size_; left > 0;) {
+      const int got = Inflate(*referee, scratch.get(), static_cast<unsigned>(std::min<uint64_t>(left, kInputBufferSize)));
+      if (got <= 0) return got == ZIP_STATUS_DATA_ERROR;
+      left -= static_cast<unsigned>(got);
+    }
+    return false;
+  }
+
   std::unique_ptr<PackedBytes> bytes_;
   codec::Inflater* inflater_;
   const CutStream cut_;
+  const uint64_t compressed_size_;
   uint64_t compressed_left_;
+  const uint64_t uncompressed_size_;
   uint64_t uncompressed_left_;
   const uint32_t expected_crc_;
   uint32_t crc_ = 0;
   bool all_out_ = false;
+  bool reached_end_ = false;  // the reading came to its end without failing
   bool stream_ended_ = false;
   std::unique_ptr<uint8_t[]> input_;
   const uint8_t* next_in_ = nullptr;
@@ -174,15 +213,16 @@ class DecodedEntryData final : public EntryData {
 
 // The local header repeats the method; its name and extra field may differ
 // in length from the central record's, so the data starts behind its own.
-int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info) {
+int FindEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
+                  uint64_t* data_offset) {
   uint8_t header[kLocalHeaderSize];
   if (!file.ReadAt(place.local_header_offset, header, sizeof header)) return ZIP_STATUS_IO_ERROR;
   if (Field32(header) != kLocalHeaderSignature || Field16(header + kLocalMethodAt) != info.compression_method) {
     return ZIP_STATUS_BAD_ZIP;
   }
-  const uint64_t data_offset = place.local_header_offset + kLocalHeaderSize + Field16(header + kLocalNameLengthAt) +
-                               Field16(header + kLocalExtraLengthAt);
-  return file.SeekTo(data_offset) ? ZIP_STATUS_OK : ZIP_STATUS_IO_ERROR;
+  *data_offset = place.local_header_offset + kLocalHeaderSize + Field16(header + kLocalNameLengthAt) +
+                 Field16(header + kLocalExtraLengthAt);
+  return file.SeekTo(*data_offset) ? ZIP_STATUS_OK : ZIP_STATUS_IO_ERROR;
 }
 
 // The handle's decoder for a deflated entry, made at the first; null for a
@@ -209,11 +249,12 @@ int StartDecoding(std::unique_ptr<PackedBytes> bytes, codec::Inflater* decoder, 
 
 int OpenRawEntryData(ZipArchiveFile& file, const ZipEntryPlace& place, const unz_file_info64& info,
                      InflaterSlot& inflater, std::unique_ptr<EntryData>* data) {
-  const int status = FindEntryData(file, place, info);
+  uint64_t data_offset = 0;
+  const int status = FindEntryData(file, place, info, &data_offset);
   if (status != ZIP_STATUS_OK) return status;
   codec::Inflater* decoder = nullptr;
   if (!DecoderFor(info, inflater, &decoder)) return ZIP_STATUS_NO_MEMORY;
-  std::unique_ptr<PackedBytes> bytes(new (std::nothrow) ArchiveFileBytes(file));
+  std::unique_ptr<PackedBytes> bytes(new (std::nothrow) ArchiveFileBytes(file, data_offset));
   if (!bytes) return ZIP_STATUS_NO_MEMORY;
   return StartDecoding(std::move(bytes), decoder, CutStream::kEnds, place, info, data);
 }
