@@ -46,31 +46,16 @@ class ArchiveFileBytes final : public PackedBytes {
 // them (its own failures pass through); it checks no CRC then.
 class MinizipRawBytes final : public PackedBytes {
  public:
-  explicit MinizipRawBytes(unzFile reader) : reader_(reader) {}
-  ~MinizipRawBytes() override { Close(); }
-  int Open() {
-    int method = 0;
-    int level = 0;
-    const int status = unzOpenCurrentFile2(reader_, &method, &level, 1);
-    open_ = status == UNZ_OK;
-    return status;
-  }
+  explicit MinizipRawBytes(unzFile reader) : entry_(reader) {}
+  int Open() { return entry_.Open(true); }
   int Read(uint8_t* out, size_t count) override {
-    return unzReadCurrentFile(reader_, out, static_cast<unsigned>(std::min<size_t>(count, INT_MAX)));
+    return entry_.Read(out, static_cast<unsigned>(std::min<size_t>(count, INT_MAX)));
   }
-  bool Rewind() override {
-    Close();
-    return Open() == UNZ_OK;
-  }
-  int Close() override {
-    if (!open_) return ZIP_STATUS_OK;
-    open_ = false;
-    return unzCloseCurrentFile(reader_);
-  }
+  bool Rewind() override { return Open() == UNZ_OK; }
+  int Close() override { return entry_.Close(); }
 
  private:
-  unzFile reader_;
-  bool open_ = false;
+  MinizipCurrentEntry entry_;
 };
 
 // What a deflate stream whose compressed bytes run out before its end mark
