@@ -1,23 +1,40 @@
 #include "cab/cab_file_system.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "platform/create_new_file.h"
+#include "platform/file_examine.h"
 #include "platform/file_seek.h"
 
 namespace kestrel::cab {
 namespace {
 
+// The library reads and writes in small pieces (a few KiB at a time): the
+// streams get large buffers of their own, a read buffer no larger than
+// the cabinet (small ones are many).
+constexpr uint64_t kLeastBufferSize = 4096;
+constexpr uint64_t kReadBufferSize = 256 * 1024;
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
 struct CabFile : mspack_file {
   std::FILE* stream = nullptr;
-  int64_t start = 0;  // where the file as the library sees it begins
-  std::string name;   // for messages about this file
+  int64_t start = 0;               // where the file as the library sees it begins
+  std::unique_ptr<char[]> buffer;  // the stream's; released after it is closed
+  std::string name;                // for messages about this file
 };
+
+size_t BufferSizeFor(const char* filename, int mode) {
+  if (mode != MSPACK_SYS_OPEN_READ) return kWriteBufferSize;
+  return static_cast<size_t>(std::clamp(platform::ExaminePath(filename).size, kLeastBufferSize, kReadBufferSize));
+}
 
 // The stream behind a handle. The library has been seen to read through a
 // null handle once a set ran out of cabinets; that is a failed read.
@@ -48,6 +65,9 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
     return nullptr;
   }
   file->stream = stream;
+  const size_t buffer_size = BufferSizeFor(filename, mode);
+  file->buffer.reset(new (std::nothrow) char[buffer_size]);
+  if (file->buffer) std::setvbuf(stream, file->buffer.get(), _IOFBF, buffer_size);
   try {
     file->name = filename;
   } catch (...) {

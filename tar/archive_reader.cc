@@ -18,8 +18,15 @@ bool CArchiveReader::Open(const char* path, const char* mode, int kind) {
   kind_ = kind;
   write_mode_ = std::strchr(mode, 'w') != nullptr;
   if (!write_mode_ && kind_ == KIND_AUTO) {
-    kind_ = DetectKind(path);
-    if (kind_ == -1 || kind_ == KIND_RAW) return false;
+    // The walk goes on with the stream the detection opened: a small
+    // archive is then opened and read once.
+    kind_ = DetectKind(path, &stream_, &read_ahead_);
+    if (kind_ == -1 || kind_ == KIND_RAW) {
+      Close();
+      return false;
+    }
+    if (stream_) return true;
+    read_ahead_.clear();
   }
   stream_ = OpenPackedStream(path, mode, kind_);
   return stream_ != nullptr;

@@ -99,19 +99,28 @@ std::unique_ptr<CPackedStream> OpenPackedStream(const char* path, const char* mo
   return stream;
 }
 
-int DetectKind(const char* path) {
-  std::unique_ptr<CPackedStream> stream = OpenPackedStream(path, "rb", KIND_AUTO);
-  if (!stream) return -1;
-  const int stream_kind = stream->Kind();
-  unsigned char head[kTarBlockSize];
+int DetectKind(const char* path, std::unique_ptr<CPackedStream>* stream, std::vector<char>* head) {
+  *stream = OpenPackedStream(path, "rb", KIND_AUTO);
+  if (!*stream) return -1;
+  const int stream_kind = (*stream)->Kind();
+  head->resize(kTarBlockSize);
   // A failed read counts as no bytes: the file is then taken for a lone
   // compressed member, whose extraction reports the damage.
-  const int got = stream->Read(head, sizeof head);
+  const int got = (*stream)->Read(head->data(), static_cast<int>(head->size()));
   const size_t length = got > 0 ? static_cast<size_t>(got) : 0;
-  if (length >= kTarBlockSize && TarChecksumMatches(head)) return TarKindFor(stream_kind);
-  if (StartsCpioArchive(head, length)) return kCpioKindBase + stream_kind;
-  if (IsAr(head, length)) return kArKindBase + stream_kind;
+  head->resize(length);
+  if (got < 0) stream->reset();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(head->data());
+  if (length >= kTarBlockSize && TarChecksumMatches(bytes)) return TarKindFor(stream_kind);
+  if (StartsCpioArchive(bytes, length)) return kCpioKindBase + stream_kind;
+  if (IsAr(bytes, length)) return kArKindBase + stream_kind;
   return stream_kind;
+}
+
+int DetectKind(const char* path) {
+  std::unique_ptr<CPackedStream> stream;
+  std::vector<char> head;
+  return DetectKind(path, &stream, &head);
 }
 
 }  // namespace kestrel::tar

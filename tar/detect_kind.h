@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "tar/packed_stream.h"
 
@@ -19,5 +20,10 @@ std::unique_ptr<CPackedStream> OpenPackedStream(const char* path, const char* mo
 
 // The file's kind code, or -1 when no stream can be opened.
 int DetectKind(const char* path);
+
+// The same, keeping what the detection opened and read: the stream stands
+// behind the bytes put in head, so that a walk can go on from there without
+// opening the file again. stream is left empty when its first read failed.
+int DetectKind(const char* path, std::unique_ptr<CPackedStream>* stream, std::vector<char>* head);
 
 }  // namespace kestrel::tar

@@ -100,15 +100,19 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   const int64_t size = current_.size;
   CEntryDataReader data;
   data.Attach(*this);
-  const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
-  MakeDirs(separator == nullptr ? std::string() : output.substr(0, static_cast<size_t>(separator - output.data())));
-
   // The temporary directory may be shared: whatever already holds the name
-  // (a file, a directory, a planted link) is left alone.
+  // (a file, a directory, a planted link) is left alone. Its directories
+  // are made only when the file cannot be created without them.
   BufferedFile file;
-  if (!file.CreateNew(output.c_str())) {
-    data.Finish();
-    return ExtractOutcome::kFailed;
+  const uint64_t expected_size = data.unbounded() || size < 0 ? kFileBufferSize : static_cast<uint64_t>(size);
+  if (!file.CreateNew(output.c_str(), expected_size)) {
+    const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
+    MakeDirs(separator == nullptr ? std::string()
+                                  : output.substr(0, static_cast<size_t>(separator - output.data())));
+    if (!file.CreateNew(output.c_str(), expected_size)) {
+      data.Finish();
+      return ExtractOutcome::kFailed;
+    }
   }
   ExtractOutcome outcome = ExtractOutcome::kExtracted;
   if (data.unbounded()) {

@@ -3,10 +3,15 @@
 // large buffer of its own (the C library ignores a size given without one).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/create_new_file.h"
+#include "platform/file_examine.h"
 
 namespace kestrel::tar {
 
@@ -19,18 +24,30 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 inline FileHandle OpenFile(const char* path, const char* mode) { return FileHandle(std::fopen(path, mode)); }
 
+// A buffer for a file of bytes bytes: no larger than the file, since small
+// archives are many and a large buffer costs its allocation on every open.
+inline size_t FileBufferSizeFor(uint64_t bytes) {
+  constexpr uint64_t kLeastFileBufferSize = 4096;
+  return static_cast<size_t>(std::clamp<uint64_t>(bytes, kLeastFileBufferSize, kFileBufferSize));
+}
+
 // A file with a buffer that outlives it: declare the buffer first, so it is
 // released after the file is closed.
 class BufferedFile {
  public:
+  // A file opened for reading gets a buffer of at most its own size.
   bool Open(const char* path, const char* mode) {
     Close();
-    return Adopt(std::fopen(path, mode));
+    const size_t buffer_size = std::strchr(mode, 'r') != nullptr
+                                   ? FileBufferSizeFor(platform::ExaminePath(path).size)
+                                   : kFileBufferSize;
+    return Adopt(std::fopen(path, mode), buffer_size);
   }
-  // A new file for writing; false when anything already holds the name.
-  bool CreateNew(const char* path) {
+  // A new file for writing, of about expected_size bytes; false when
+  // anything already holds the name.
+  bool CreateNew(const char* path, uint64_t expected_size = kFileBufferSize) {
     Close();
-    return Adopt(platform::CreateNewFile(path));
+    return Adopt(platform::CreateNewFile(path), FileBufferSizeFor(expected_size));
   }
   // False when buffered data could not be written.
   bool Close() {
@@ -43,15 +60,19 @@ class BufferedFile {
   std::FILE* get() const { return file_; }
 
  private:
-  bool Adopt(std::FILE* file) {
+  bool Adopt(std::FILE* file, size_t buffer_size) {
     file_ = file;
     if (file_ == nullptr) return false;
-    if (!buffer_) buffer_.reset(new (std::nothrow) char[kFileBufferSize]);
-    if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kFileBufferSize);
+    if (buffer_size_ < buffer_size) {
+      buffer_.reset(new (std::nothrow) char[buffer_size]);
+      buffer_size_ = buffer_ ? buffer_size : 0;
+    }
+    if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, buffer_size_);
     return true;
   }
 
   std::unique_ptr<char[]> buffer_;
+  size_t buffer_size_ = 0;
   std::FILE* file_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_examine.h"
 #include "tar/file_handle.h"
 #include "tar/kind.h"
 #include "tar/rpm_payload.h"
@@ -22,7 +23,6 @@ constexpr int kFlagComment = 0x10;
 constexpr int kFlagsNotParsed = 0xE2;
 constexpr unsigned kMaxExtraLength = 10000;
 constexpr int kTrailerSizeBytes = 4;
-constexpr unsigned kZlibBufferSize = kFileBufferSize;
 
 // Little-endian number of count bytes; a byte read at the end of the file
 // counts as all bits set.
@@ -73,7 +73,8 @@ bool CGzipStream::Open(const char* path, const char* mode) {
     ::close(descriptor);
     return false;
   }
-  gzbuffer(handle_, kZlibBufferSize);
+  // zlib's buffers, sized by the packed file: a small one is opened often.
+  gzbuffer(handle_, static_cast<unsigned>(FileBufferSizeFor(platform::ExaminePath(path).size)));
   if (!ParseHeader(offset)) {
     Close();
     return false;

@@ -1,6 +1,8 @@
 // The ZIP family over minizip's unzip interface: directories are skipped,
 // encrypted and oversized entries refused before they are opened, and each
-// accepted entry is streamed into its temporary file. Entries whose central
+// accepted entry is streamed into its temporary file. Deflated entries are
+// read raw through minizip and inflated by codec/inflate.h, faster than
+// minizip's own inflate; stored ones minizip copies. Entries whose central
 // record carries a ZIP64 field are placed and read by our own reader, since
 // minizip reads that field on some builds only; so are entries of the
 // methods minizip does not decode, which the shared decoders decode.
@@ -18,6 +20,7 @@
 #include "zip/zip_entry_name.h"
 #include "zip/zip_handle.h"
 #include "zip/zip_method_entry_data.h"
+#include "zip/zip_minizip_io.h"
 #include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
 
@@ -42,7 +45,10 @@ bool IsDirectoryName(const char* name) {
 // Moves to the next file entry, skipping directories; fills entry_name and
 // the handle's copy of the central record's extra field.
 int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
-  zip.extra.resize(kExtraFieldCapacity);
+  if (!zip.extra) {
+    zip.extra.reset(new (std::nothrow) uint8_t[kExtraFieldCapacity]);
+    if (!zip.extra) return ZIP_STATUS_NO_MEMORY;
+  }
   for (;;) {
     if (zip.entry_pending) {
       zip.entry_pending = false;
@@ -51,7 +57,7 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
       if (status != UNZ_OK) return status;
     }
     const int status = unzGetCurrentFileInfo64(zip.reader, info, entry_name, kHostEntryNameCapacity,
-                                               zip.extra.data(), kExtraFieldCapacity, nullptr, 0);
+                                               zip.extra.get(), kExtraFieldCapacity, nullptr, 0);
     if (status != UNZ_OK) return status;
     entry_name[kHostEntryNameCapacity - 1] = '\0';
     if (!IsDirectoryName(entry_name)) return ZIP_STATUS_OK;
@@ -63,7 +69,7 @@ int FindNextFile(ZipHandle& zip, char* entry_name, unz_file_info64* info) {
 int PlaceEntry(ZipHandle& zip, const unz_file_info64& info, ZipEntryPlace* place) {
   const int status = zip.archive_file.PrepareOnce();
   if (status != ZIP_STATUS_OK) return status;
-  return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.data(), place);
+  return ReadZip64Place(zip.archive_file, unzGetOffset64(zip.reader), info, zip.extra.get(), place);
 }
 
 // Opens the current entry's data with the reader that can read it; place
@@ -81,7 +87,12 @@ int OpenEntryData(ZipHandle& zip, const unz_file_info64& info, bool zip64, ZipEn
   if (info.compression_method != kMethodStored && info.compression_method != kMethodDeflate) {
     return ZIP_STATUS_BAD_ZIP;
   }
-  return zip64 ? OpenRawEntryData(zip.archive_file, *place, info, data) : OpenMinizipEntryData(zip.reader, data);
+  if (zip64) return OpenRawEntryData(zip.archive_file, *place, info, zip.inflater, data);
+  if (info.compression_method == kMethodDeflate) {
+    place->compressed_size = info.compressed_size;
+    return OpenDeflatedEntryData(zip.reader, *place, info, zip.inflater, data);
+  }
+  return OpenMinizipEntryData(zip.reader, data);
 }
 
 int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
@@ -89,8 +100,8 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   unz_file_info64 info{};
   int status = FindNextFile(zip, entry_name, &info);
   if (status != ZIP_STATUS_OK) return status;
-  ConvertEntryName(info, zip.extra.data(), entry_name, kHostEntryNameCapacity);
-  const bool zip64 = HasZip64Field(zip.extra.data(), info.size_file_extra);
+  ConvertEntryName(info, zip.extra.get(), entry_name, kHostEntryNameCapacity);
+  const bool zip64 = HasZip64Field(zip.extra.get(), info.size_file_extra);
   ZipEntryPlace place;
   place.uncompressed_size = info.uncompressed_size;
   if (zip64) {
@@ -100,7 +111,7 @@ int ExtractNext(ZipHandle& zip, char* entry_name, char* temp_name) {
   // Compared at full width: a ZIP64 size must not slip under the limit.
   if (place.uncompressed_size > zip.size_limit) return ZIP_STATUS_TOO_LARGE;
   if (info.flag & kEncryptedFlag) return ZIP_STATUS_ENCRYPTED;
-  zip.copy_buffer.resize(kCopyBufferSize);
+  if (!zip.copy_buffer.Reserve(place.uncompressed_size)) return ZIP_STATUS_NO_MEMORY;
   std::unique_ptr<EntryData> data;
   status = OpenEntryData(zip, info, zip64, &place, &data);
   if (status != ZIP_STATUS_OK) return status;
@@ -131,7 +142,10 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   if (!zip) return nullptr;
   zip->size_limit = size_limit;
   zip->temp_dir = temp_dir;
-  zip->reader = unzOpen64(archive_path);
+  if (zip->archive_file.Open(archive_path)) {
+    zip->file_functions = MinizipFunctionsOver(zip->archive_file);
+    zip->reader = unzOpen2_64(archive_path, &zip->file_functions);
+  }
   int status = ZIP_STATUS_NOT_A_ZIP;
   if (zip->reader != nullptr) {
     zip->entry_pending = true;
@@ -145,9 +159,6 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     CloseReader(zip->reader);
     return nullptr;
   }
-  // Opened now, so that it is the file minizip reads whatever becomes of
-  // the path; should it fail, only entries minizip cannot place suffer.
-  zip->archive_file.Open(archive_path);
   return zip.release();
 }
 

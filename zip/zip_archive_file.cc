@@ -1,6 +1,8 @@
 #include "zip/zip_archive_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/file_seek.h"
@@ -8,6 +10,12 @@
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
+namespace {
+
+// Holds a whole small archive, and several of minizip's 16 KiB reads.
+constexpr size_t kWindowSize = 64 * 1024;
+
+}  // namespace
 
 ZipArchiveFile::~ZipArchiveFile() {
   if (file_ != nullptr) std::fclose(file_);
@@ -15,37 +23,104 @@ ZipArchiveFile::~ZipArchiveFile() {
 
 bool ZipArchiveFile::Open(const char* path) {
   file_ = std::fopen(path, "rb");
-  return file_ != nullptr;
+  if (file_ == nullptr) return false;
+  // The window is the buffer: the C library's own would copy every byte
+  // once more.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
+  const int64_t length = platform::TellFile(file_);
+  if (length < 0) return false;
+  length_ = static_cast<uint64_t>(length);
+  file_position_ = length;
+  return true;
+}
+
+size_t ZipArchiveFile::ReadFile(uint64_t position, void* out, size_t count) {
+  if (file_ == nullptr) return 0;
+  if (file_position_ != static_cast<int64_t>(position)) {
+    file_position_ = -1;
+    if (!platform::SeekFile(file_, static_cast<int64_t>(position), SEEK_SET)) {
+      failed_ = true;
+      return 0;
+    }
+  }
+  const size_t got = std::fread(out, 1, count, file_);
+  if (got < count && std::ferror(file_)) {
+    failed_ = true;
+    std::clearerr(file_);
+    file_position_ = -1;
+    return got;
+  }
+  file_position_ = static_cast<int64_t>(position + got);
+  return got;
+}
+
+bool ZipArchiveFile::FillWindow(uint64_t position) {
+  if (!window_) {
+    window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
+    if (!window_) return false;
+  }
+  window_position_ = position;
+  window_length_ = ReadFile(position, window_.get(), kWindowSize);
+  return window_length_ > 0;
+}
+
+size_t ZipArchiveFile::ReadAbsolute(uint64_t position, void* out, size_t count) {
+  auto* bytes = static_cast<uint8_t*>(out);
+  size_t done = 0;
+  while (done < count && position < length_) {
+    if (window_ && position >= window_position_ && position - window_position_ < window_length_) {
+      const size_t at = static_cast<size_t>(position - window_position_);
+      const size_t taken = std::min(count - done, window_length_ - at);
+      std::memcpy(bytes + done, window_.get() + at, taken);
+      done += taken;
+      position += taken;
+    } else if (count - done >= kWindowSize) {
+      const size_t got = ReadFile(position, bytes + done, count - done);
+      done += got;
+      break;
+    } else if (!FillWindow(position)) {
+      if (!window_) {
+        const size_t got = ReadFile(position, bytes + done, count - done);
+        done += got;
+      }
+      break;
+    }
+  }
+  return done;
 }
 
 int ZipArchiveFile::PrepareOnce() {
-  if (prepare_status_ == kNotPrepared) prepare_status_ = Prepare();
+  if (prepare_status_ == kNotPrepared) {
+    if (file_ == nullptr) {
+      prepare_status_ = ZIP_STATUS_IO_ERROR;
+    } else {
+      prepare_status_ = FindArchiveStart() ? ZIP_STATUS_OK : ZIP_STATUS_BAD_ZIP;
+    }
+  }
   return prepare_status_;
 }
 
-int ZipArchiveFile::Prepare() {
-  if (file_ == nullptr || !platform::SeekFile(file_, 0, SEEK_END)) return ZIP_STATUS_IO_ERROR;
-  const int64_t length = platform::TellFile(file_);
-  if (length < 0) return ZIP_STATUS_IO_ERROR;
-  length_ = static_cast<uint64_t>(length);
-  return FindArchiveStart() ? ZIP_STATUS_OK : ZIP_STATUS_BAD_ZIP;
-}
-
-bool ZipArchiveFile::ReadAbsolute(uint64_t position, void* out, size_t count) {
+bool ZipArchiveFile::ReadAllAbsolute(uint64_t position, void* out, size_t count) {
   if (position > length_ || count > length_ - position) return false;
-  return platform::SeekFile(file_, static_cast<int64_t>(position), SEEK_SET) &&
-         std::fread(out, 1, count, file_) == count;
+  return ReadAbsolute(position, out, count) == count;
 }
 
 bool ZipArchiveFile::ReadAt(uint64_t offset, void* out, size_t count) {
-  return offset <= length_ - start_ && ReadAbsolute(start_ + offset, out, count);
+  return offset <= length_ - start_ && ReadAllAbsolute(start_ + offset, out, count);
 }
 
 bool ZipArchiveFile::SeekTo(uint64_t offset) {
-  return offset <= length_ - start_ && platform::SeekFile(file_, static_cast<int64_t>(start_ + offset), SEEK_SET);
+  if (offset > length_ - start_) return false;
+  next_read_ = start_ + offset;
+  return true;
 }
 
-size_t ZipArchiveFile::Read(void* out, size_t count) { return std::fread(out, 1, count, file_); }
+size_t ZipArchiveFile::Read(void* out, size_t count) {
+  const size_t got = ReadAbsolute(next_read_, out, count);
+  next_read_ += got;
+  return got;
+}
 
 // The end record is the last one in the file's final 64 KiB and 22 bytes
 // (it may be followed by a comment). A ZIP64 locator right before it names
@@ -57,7 +132,7 @@ bool ZipArchiveFile::FindArchiveStart() {
   if (tail_length < kEndRecordSize) return false;
   const uint64_t tail_position = length_ - tail_length;
   std::vector<uint8_t> tail(tail_length);
-  if (!ReadAbsolute(tail_position, tail.data(), tail_length)) return false;
+  if (!ReadAllAbsolute(tail_position, tail.data(), tail_length)) return false;
   size_t at = tail_length - kEndRecordSize;
   while (Field32(&tail[at]) != kEndRecordSignature) {
     if (at == 0) return false;
@@ -68,11 +143,11 @@ bool ZipArchiveFile::FindArchiveStart() {
   uint64_t directory_size = Field32(&tail[at + kEndDirectorySizeAt]);
   uint64_t directory_offset = Field32(&tail[at + kEndDirectoryOffsetAt]);
   uint8_t locator[kZip64LocatorSize];
-  if (end_record >= kZip64LocatorSize && ReadAbsolute(end_record - kZip64LocatorSize, locator, sizeof locator) &&
+  if (end_record >= kZip64LocatorSize && ReadAllAbsolute(end_record - kZip64LocatorSize, locator, sizeof locator) &&
       Field32(locator) == kZip64LocatorSignature) {
     uint8_t record[kZip64EndRecordSize];
     end_record = Field64(locator + kZip64LocatorEndRecordAt);
-    if (!ReadAbsolute(end_record, record, sizeof record) || Field32(record) != kZip64EndRecordSignature) {
+    if (!ReadAllAbsolute(end_record, record, sizeof record) || Field32(record) != kZip64EndRecordSignature) {
       return false;
     }
     directory_size = Field64(record + kZip64EndDirectorySizeAt);

@@ -1,6 +1,8 @@
 #include "zip/zip_entry_copy.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "platform/create_new_file.h"
 #include "zip/zip_status.h"
@@ -21,7 +23,19 @@ int CopyData(EntryData& data, std::FILE* file, CopyBuffer& buffer, uint64_t* pro
   }
 }
 
+// Small entries still copy in runs of this much.
+constexpr size_t kLeastCopyBufferSize = 4096;
+
 }  // namespace
+
+bool CopyBuffer::Reserve(uint64_t entry_size) {
+  const size_t wanted = static_cast<size_t>(
+      std::clamp<uint64_t>(entry_size, kLeastCopyBufferSize, kCopyBufferSize));
+  if (wanted <= size_) return true;
+  data_.reset(new (std::nothrow) char[wanted]);
+  size_ = data_ ? wanted : 0;
+  return size_ != 0;
+}
 
 int WriteEntry(EntryData& data, const char* path, uint64_t recorded_size, CopyBuffer& buffer) {
   // The temporary directory may be shared: a name that is already taken is

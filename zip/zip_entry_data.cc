@@ -7,27 +7,32 @@ namespace {
 
 class MinizipEntryData final : public EntryData {
  public:
-  explicit MinizipEntryData(unzFile reader) : reader_(reader) {}
-  ~MinizipEntryData() override { Close(); }
+  explicit MinizipEntryData(unzFile reader) : entry_(reader) {}
 
-  int Open() {
-    const int status = unzOpenCurrentFile(reader_);
-    open_ = status == UNZ_OK;
-    return status;
-  }
-  int Read(char* out, unsigned capacity) override { return unzReadCurrentFile(reader_, out, capacity); }
-  int Close() override {
-    if (!open_) return ZIP_STATUS_OK;
-    open_ = false;
-    return unzCloseCurrentFile(reader_);
-  }
+  int Open() { return entry_.Open(false); }
+  int Read(char* out, unsigned capacity) override { return entry_.Read(out, capacity); }
+  int Close() override { return entry_.Close(); }
 
  private:
-  unzFile reader_;
-  bool open_ = false;
+  MinizipCurrentEntry entry_;
 };
 
 }  // namespace
+
+int MinizipCurrentEntry::Open(bool raw) {
+  Close();
+  int method = 0;
+  int level = 0;
+  const int status = unzOpenCurrentFile2(reader_, &method, &level, raw ? 1 : 0);
+  open_ = status == UNZ_OK;
+  return status;
+}
+
+int MinizipCurrentEntry::Close() {
+  if (!open_) return ZIP_STATUS_OK;
+  open_ = false;
+  return unzCloseCurrentFile(reader_);
+}
 
 int OpenMinizipEntryData(unzFile reader, std::unique_ptr<EntryData>* data) {
   auto minizip = std::make_unique<MinizipEntryData>(reader);

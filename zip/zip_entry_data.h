@@ -23,6 +23,27 @@ class EntryData {
   virtual int Close() = 0;
 };
 
+// minizip's current entry, open from Open to Close (or destruction):
+// decoded, or raw (its bytes as stored, which minizip does not check).
+class MinizipCurrentEntry {
+ public:
+  explicit MinizipCurrentEntry(unzFile reader) : reader_(reader) {}
+  ~MinizipCurrentEntry() { Close(); }
+  MinizipCurrentEntry(const MinizipCurrentEntry&) = delete;
+  MinizipCurrentEntry& operator=(const MinizipCurrentEntry&) = delete;
+
+  // minizip's status.
+  int Open(bool raw);
+  int Read(void* out, unsigned capacity) { return unzReadCurrentFile(reader_, out, capacity); }
+  // minizip's status of the close (its CRC check for a decoded entry);
+  // ZIP_STATUS_OK when the entry is not open.
+  int Close();
+
+ private:
+  unzFile reader_;
+  bool open_ = false;
+};
+
 // Opens minizip's current entry. Returns a ZIP status; on success data
 // reads it.
 int OpenMinizipEntryData(unzFile reader, std::unique_ptr<EntryData>* data);

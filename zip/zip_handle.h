@@ -4,10 +4,11 @@
 #include <minizip/unzip.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_raw_entry_data.h"
 
 namespace kestrel::zip {
 
@@ -22,11 +23,14 @@ struct ZipHandle {
   // The reader has not moved since the open or the last rewind.
   bool at_first_entry = false;
   int status = 0;
-  CopyBuffer copy_buffer;  // sized at the first extraction
-  std::vector<uint8_t> extra;  // the current central record's extra field
-  // The same archive, opened at the open beside minizip's reader, for our
-  // own reading of the entries minizip cannot place.
+  CopyBuffer copy_buffer;  // sized at the extractions
+  InflaterSlot inflater;   // made at the first deflated entry
+  // The current central record's extra field; made at the first entry.
+  std::unique_ptr<uint8_t[]> extra;
+  // The archive, opened once: minizip reads it through functions, and our
+  // own reader for the entries minizip cannot place.
   ZipArchiveFile archive_file;
+  zlib_filefunc64_def file_functions{};
 };
 
 // Status of the most recent unzClose, by a close or by a failed open.

@@ -59,6 +59,47 @@ def patch_both_headers(path, name, offset_in_local, offset_in_central, value_for
     open(path, "wb").write(bytes(data))
 
 
+def incomplete_code_stream():
+    """A deflate stream whose literal/length code is incomplete (one code of
+    length 1 and one of length 2) with the bytes "AA" in it: a stream that
+    zlib refuses and that a laxer decoder may decode."""
+    bits = []
+
+    def value(number, count):  # header fields and extra bits: low bit first
+        bits.extend((number >> i) & 1 for i in range(count))
+
+    def code(number, count):  # Huffman codes: high bit first
+        bits.extend((number >> i) & 1 for i in reversed(range(count)))
+
+    value(1, 1)  # final block
+    value(2, 2)  # dynamic codes
+    value(0, 5)  # 257 literal/length codes
+    value(0, 5)  # 1 distance code
+    value(14, 4)  # 18 code length codes, in their fixed order:
+    order = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1]
+    for symbol in order:
+        value(2 if symbol in (0, 1, 2, 18) else 0, 3)
+    codes = {0: 0b00, 1: 0b01, 2: 0b10, 18: 0b11}  # the canonical codes of length 2
+
+    def zeros(count):
+        while count > 0:
+            run = min(count, 138)
+            code(codes[18], 2)
+            value(run - 11, 7)
+            count -= run
+
+    zeros(65)
+    code(codes[1], 2)  # "A": length 1
+    zeros(190)
+    code(codes[2], 2)  # end of block: length 2
+    code(codes[1], 2)  # the one distance code: length 1
+    code(0b0, 1)  # "A"
+    code(0b0, 1)  # "A"
+    code(0b10, 2)  # end of block
+    bits.extend([0] * (-len(bits) % 8))
+    return bytes(sum(bits[i + j] << j for j in range(8)) for i in range(0, len(bits), 8))
+
+
 def write_zipfile(path, entries):
     """entries: (name, data, compression) in order."""
     with zipfile.ZipFile(path, "w") as z:
@@ -104,9 +145,25 @@ def main(out):
     write_zipfile(bad_stream, [("garbage.bin", b"\xff" * 64, zipfile.ZIP_STORED)])
     patch_both_headers(bad_stream, "garbage.bin", 8, 10, "<H", 8)
 
+    # A stream that zlib refuses, whose recorded CRC-32 is not that of the
+    # bytes a laxer decoder makes of it.
+    incomplete = os.path.join(out, "incomplete-code.zip")
+    write_zipfile(incomplete, [("incomplete.bin", incomplete_code_stream(), zipfile.ZIP_STORED),
+                               ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
+    patch_both_headers(incomplete, "incomplete.bin", 8, 10, "<H", 8)
+    patch_both_headers(incomplete, "incomplete.bin", 22, 24, "<I", 2)
+    patch_both_headers(incomplete, "incomplete.bin", 14, 16, "<I", zlib.crc32(b"AB"))
+
     short = os.path.join(out, "short-stream.zip")
     write_zipfile(short, [("short.txt", text, zipfile.ZIP_DEFLATED)])
     patch_both_headers(short, "short.txt", 22, 24, "<I", len(text) + 1000)
+
+    # Compressed bytes that run out before the deflate stream's end mark.
+    cut = os.path.join(out, "cut-deflate.zip")
+    write_zipfile(cut, [("cut.txt", text, zipfile.ZIP_DEFLATED), ("fine.txt", b"fine\n", zipfile.ZIP_STORED)])
+    with zipfile.ZipFile(cut) as archive:
+        packed_size = archive.getinfo("cut.txt").compress_size
+    patch_both_headers(cut, "cut.txt", 18, 20, "<I", packed_size // 2)
 
     whole = open(os.path.join(out, "deflated.zip"), "rb").read()
     open(os.path.join(out, "truncated.zip"), "wb").write(whole[:len(whole) // 2])

@@ -148,8 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"damaged.txt", "fine.txt"}},
         WalkCase{"bad-deflate.zip", kNoLimit, {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"garbage.bin"}},
+        // zlib refuses the stream; a laxer inflate gets its verdict.
+        WalkCase{"incomplete-code.zip",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"incomplete.bin", "fine.txt"}},
         // A stream that ends cleanly short of its recorded size is damaged.
         WalkCase{"short-stream.zip", kNoLimit, {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}, {"short.txt"}},
+        // One whose compressed bytes run out before its end mark fails.
+        WalkCase{"cut-deflate.zip",
+                 kNoLimit,
+                 {RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE},
+                 {"cut.txt", "fine.txt"}},
         // ZIP64 records as the zip tool forces them: every size in the ZIP64
         // field, the central directory behind a ZIP64 end record and
         // locator. Sizes are compared with the limit as recorded there.
