@@ -4,11 +4,14 @@ and pax formats), cpio (newc and crc) and ar archives made by the real
 tools, each also behind gzip, bzip2 and compress; lone compressed files; RPM
 packages built by rpmbuild; and small byte-exact builders for damage no tool
 makes. The same folder seeds the TAR fuzzers; the source trees are made
-in a temporary folder."""
+in a temporary folder. Then keeps what the tools extract from each archive
+as its reference (second folder given), and a compress stream of a known
+input for the decoder's own test. Usage: make_fixtures.py FIXTURES REFERENCES"""
 import bz2
 import gzip
 import os
 import random
+import shlex
 import shutil
 import struct
 import subprocess
@@ -17,7 +20,28 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import lzw_reference  # noqa: E402
+import references  # noqa: E402
+
+# How the standard tools extract an archive into a folder ({a} the archive,
+# {d} the folder), by the archive's ending, first match; a lone compressed
+# file's member goes to {d}/member.
+TOOLS = [
+    (".cpio", "cd {d} && cpio -idm --quiet < {a}"),
+    (".cpio.gz", "cd {d} && gzip -dc {a} | cpio -idm --quiet"),
+    (".cpio.bz2", "cd {d} && bzip2 -dc {a} | cpio -idm --quiet"),
+    (".cpio.z", "cd {d} && compress -dc < {a} | cpio -idm --quiet"),
+    (".a", "cd {d} && ar x {a}"),
+    (".a.gz", "cd {d} && gzip -dc {a} > x.a && ar x x.a && rm x.a"),
+    (".a.bz2", "cd {d} && bzip2 -dc {a} > x.a && ar x x.a && rm x.a"),
+    (".a.z", "cd {d} && compress -dc < {a} > x.a && ar x x.a && rm x.a"),
+    (".rpm", "cd {d} && rpm2cpio {a} | cpio -idm --quiet"),
+    (".tar", "tar -xf {a} -C {d}"),
+    (".gz", "gzip -dc {a} > {d}/member"),
+    (".bz2", "bzip2 -dc {a} > {d}/member"),
+    (".z", "compress -dc < {a} > {d}/member"),
+]
 
 
 def words(count, seed):
@@ -386,12 +410,32 @@ def rpm_fixtures(out, src):
         shutil.copy(built[0], os.path.join(out, name))
 
 
-def main(out):
+def keep_tool_references(out, reference_root):
+    for name in sorted(os.listdir(out)):
+        tool = next((command for ending, command in TOOLS if name.lower().endswith(ending)), None)
+        if tool is not None and os.path.isfile(os.path.join(out, name)):
+            references.reference_from_tool(reference_root, name,
+                                           tool.replace("{a}", shlex.quote(os.path.join(out, name))))
+
+
+def compress_fixture(out):
+    """Input whose "abab..." start makes the encoder send a code for the
+    entry it is defining, and what the compress tool makes of it."""
+    with open(os.path.join(out, "gnu.tar"), "rb") as f:
+        text = b"ab" * 2000 + f.read()
+    write(os.path.join(out, "compress-input.bin"), text)
+    with open(os.path.join(out, "compress-input.bin.Z"), "wb") as f:
+        subprocess.run(["compress", "-c", os.path.join(out, "compress-input.bin")], stdout=f, check=True)
+
+
+def main(out, reference_root):
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
     with tempfile.TemporaryDirectory() as src:
         make_all(out, src)
+    compress_fixture(out)
+    keep_tool_references(out, reference_root)
 
 
 def make_all(out, src):
@@ -406,4 +450,4 @@ def make_all(out, src):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

@@ -1,8 +1,6 @@
 // The TAR call sequence: temporary names and paths, what a refusal or a
 // failed extraction leaves, the end, and what the open refuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -73,27 +71,26 @@ TEST_F(TarCalls, ATakenTemporaryNameIsNeverOpened) {
   Walker walker(kTarExports, handle_, temp_.path());
   const unsigned long first = CounterOf(walker.First().temp);
   const auto name_after = [first](unsigned long step) { return "tar" + std::to_string(first + step) + ".tmp"; };
-  // The next two names are taken, by a link to a file elsewhere and by a
-  // directory.
+  // The next two names are taken, by a link to a file elsewhere (a file
+  // where the system makes no links) and by a directory.
   ScratchDir elsewhere;
   WriteFile(elsewhere / "target", "untouched");
-  ASSERT_EQ(symlink((elsewhere / "target").c_str(), (temp_ / name_after(1)).c_str()), 0);
-  ASSERT_EQ(mkdir((temp_ / name_after(2)).c_str(), 0700), 0);
+  const bool linked_name = MakeLink(elsewhere / "target", temp_ / name_after(1));
+  if (!linked_name) WriteFile(temp_ / name_after(1), "untouched");
+  ASSERT_TRUE(MakeDirectory(temp_ / name_after(2)));
 
   const Step linked = walker.Next();
   EXPECT_EQ(linked.code, RESULT_FAILURE);
   EXPECT_EQ(linked.entry, "two.txt");
   EXPECT_EQ(linked.temp, name_after(1));
   EXPECT_EQ(ReadFile(elsewhere / "target"), "untouched");
-  struct stat status {};
-  ASSERT_EQ(lstat((temp_ / name_after(1)).c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link stays";
+  EXPECT_EQ(ReadFile(temp_ / name_after(1)), "untouched");
+  EXPECT_EQ(KindOf(temp_ / name_after(1)), linked_name ? Kind::kLink : Kind::kFile) << "what held the name stays";
 
   const Step directory = walker.Next();
   EXPECT_EQ(directory.code, RESULT_FAILURE);
   EXPECT_EQ(directory.entry, "three.txt");
-  ASSERT_EQ(lstat((temp_ / name_after(2)).c_str(), &status), 0);
-  EXPECT_TRUE(S_ISDIR(status.st_mode)) << "the directory stays";
+  EXPECT_EQ(KindOf(temp_ / name_after(2)), Kind::kDirectory) << "the directory stays";
 
   const Step after = walker.Next();
   EXPECT_EQ(after.code, RESULT_OK) << "the walk goes on behind the taken names";

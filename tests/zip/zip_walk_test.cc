@@ -1,10 +1,10 @@
 // Whole walks over archives made by the zip tool and python's zipfile:
-// result codes, names, and every extracted file against `unzip -p`.
+// result codes, names, and every extracted file against what `unzip -p`
+// extracted (tests/zip/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
-#include "tests/zip/zip_test_support.h"
 
 namespace kestrel::test {
 namespace {
@@ -32,7 +32,7 @@ TEST_P(ZipWalkTest, ReportsEveryEntryAndExtractsWhatUnzipExtracts) {
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     if (step.code == RESULT_OK) {
-      EXPECT_EQ(step.data, UnzipEntry(archive, step.entry)) << step.entry;
+      EXPECT_EQ(step.data, ReferenceFile(c.archive, step.entry)) << step.entry;
     }
   }
   EXPECT_TRUE(walk.closed);
