@@ -1,13 +1,12 @@
 #include "rar/rar_entry_sink.h"
 
+#include "platform/create_new_file.h"
+
 namespace kestrel::rar {
 
 bool EntrySink::Create(const char* path) {
   Discard();
-  // Removing first and then creating exclusively never writes through a
-  // link or into a file someone else placed under the name.
-  std::remove(path);
-  file_ = std::fopen(path, "wbx");
+  file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
   path_ = path;
   written_ = 0;
