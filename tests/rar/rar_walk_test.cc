@@ -1,5 +1,6 @@
 // Whole walks over archives made by tests/rar/make_fixtures.py: result
-// codes, names, and every extracted file against `unrar p`.
+// codes, names, and every extracted file against what `unrar p` extracted
+// (tests/rar/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,15 +28,13 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
 
+// What `unrar p` extracted of the entry, which unrar names with "/".
 std::string UnrarEntry(const std::string& archive, const std::string& entry) {
-  ScratchDir out;
   std::string name = entry;
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  const std::string file = out / "entry";
-  Run("unrar p -inul -p- " + Quoted(archive) + " " + Quoted(name) + " > " + Quoted(file));
-  return ReadFile(file);
+  return ReferenceFile(archive, name);
 }
 
 bool Untouched(const std::string& buffer) { return buffer.find_first_not_of('#') == std::string::npos; }
@@ -45,8 +44,7 @@ class RarWalkTest : public testing::TestWithParam<WalkCase> {};
 TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
-  const std::string archive = Fixture(c.archive);
-  const WalkResult walk = WalkArchive(kRarExports, archive, temp.path(), c.limit, 64);
+  const WalkResult walk = WalkArchive(kRarExports, Fixture(c.archive), temp.path(), c.limit, 64);
   ASSERT_TRUE(walk.opened);
   EXPECT_EQ(Codes(walk), c.codes);
   ASSERT_LE(c.entries.size(), walk.steps.size());
@@ -61,7 +59,7 @@ TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
     EXPECT_EQ(step.temp.rfind("rar", 0), 0u) << "step " << i << ": " << step.temp;
     if (step.code != RESULT_OK) continue;
     const auto known = c.data.find(step.entry);
-    EXPECT_EQ(step.data, known != c.data.end() ? known->second : UnrarEntry(archive, step.entry)) << step.entry;
+    EXPECT_EQ(step.data, known != c.data.end() ? known->second : UnrarEntry(c.archive, step.entry)) << step.entry;
   }
   EXPECT_TRUE(walk.closed);
   EXPECT_TRUE(temp.Files().empty());

@@ -36,15 +36,19 @@ def write_reference(reference_root, archive, files):
         f.writelines(lines)
 
 
-def tree_files(folder):
-    """The regular files below folder (links not followed), keyed by their
-    path relative to it with "/" between the parts."""
+def tree_files(folder, links_as_targets=False):
+    """The regular files below folder, keyed by their path relative to it
+    with "/" between the parts. Links are not followed; with
+    links_as_targets, a link's content is its target."""
     files = {}
     root = os.fsencode(folder)
-    for directory, _, names in os.walk(root):
-        for name in names:
+    for directory, subfolders, names in os.walk(root):
+        for name in names + [s for s in subfolders if os.path.islink(os.path.join(directory, s))]:
             path = os.path.join(directory, name)
-            if os.path.isfile(path) and not os.path.islink(path):
+            if os.path.islink(path):
+                if links_as_targets:
+                    files[os.path.relpath(path, root)] = os.readlink(path)
+            elif os.path.isfile(path):
                 with open(path, "rb") as f:
                     files[os.path.relpath(path, root)] = f.read()
     return files

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes the ZIP test archives in the folder given: most with the zip tool,
 the rest with python's zipfile and small byte patches for damage no tool
-makes. The same folder seeds the ZIP fuzzer; an archive past 4 GiB (sparse)
-goes to a folder of its own beside it. Then keeps what `unzip -p` extracts
-from each archive as its reference (second folder given).
-Usage: make_fixtures.py FIXTURES REFERENCES"""
+makes. The same folder seeds the ZIP fuzzer. An archive past 4 GiB (sparse)
+goes to a folder of its own (LARGE), which no walk of every fixture takes
+in. Then keeps what `unzip -p` extracts from each archive as its reference
+(second folder given).
+Usage: make_fixtures.py FIXTURES REFERENCES SHARED_FIXTURES LARGE"""
 import os
 import random
 import struct
@@ -72,7 +73,7 @@ def write_zipfile(path, entries):
             z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), data, compress_type=compression)
 
 
-def main(out, reference_root):
+def main(out, reference_root, large):
     os.makedirs(out, exist_ok=True)
     text = words(3000, 1)
     binary = noise(5000, 2)
@@ -115,7 +116,6 @@ def main(out, reference_root):
     make_zip64_archives(out, text, binary)
     for archive in sorted(os.listdir(out)):
         keep_unzip_reference(reference_root, os.path.join(out, archive))
-    large = out + "-large"
     os.makedirs(large, exist_ok=True)
     past = os.path.join(large, "past-4gib.zip")
     write_archive_past_4gib(past)
@@ -220,4 +220,4 @@ def keep_unzip_reference(reference_root, archive, names=None):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[4])

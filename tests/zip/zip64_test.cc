@@ -138,7 +138,8 @@ TEST(Zip64Archive, IsReadFromTheFileOpenedEvenWhenItsNameIsGone) {
 // header lies past 4 GiB.
 TEST(Zip64Archive, EntryBehindOnePast4GiBExtracts) {
   ScratchDir temp;
-  const WalkResult walk = WalkArchive(kZipExports, FixtureDir() + "-large/past-4gib.zip", temp.path(), kNoLimit);
+  const std::string archive = std::string(KESTREL_LARGE_FIXTURES) + "/past-4gib.zip";
+  const WalkResult walk = WalkArchive(kZipExports, archive, temp.path(), kNoLimit);
   ASSERT_TRUE(walk.opened);
   ASSERT_EQ(Codes(walk), (std::vector<int>{RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE}));
   EXPECT_EQ(walk.steps[0].entry, "big.bin");
