@@ -1,13 +1,16 @@
 #include "rar/rar_entry_sink.h"
 
+#include "platform/create_new_file.h"
+#include "platform/file_stream.h"
+
 namespace kestrel::rar {
 
 bool EntrySink::Create(const char* path) {
   Discard();
   // Removing first and then creating exclusively never writes through a
   // link or into a file someone else placed under the name.
-  std::remove(path);
-  file_ = std::fopen(path, "wbx");
+  platform::RemoveFile(path);
+  file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
   path_ = path;
   written_ = 0;
@@ -27,7 +30,7 @@ bool EntrySink::Write(const unsigned char* data, size_t size) {
 
 bool EntrySink::Keep() {
   if (file_ == nullptr) return false;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = platform::CloseFile(file_);
   file_ = nullptr;
   path_ = nullptr;
   return closed && !failed_;
@@ -35,9 +38,9 @@ bool EntrySink::Keep() {
 
 void EntrySink::Discard() {
   if (file_ == nullptr) return;
-  std::fclose(file_);
+  platform::CloseFile(file_);
   file_ = nullptr;
-  std::remove(path_);
+  platform::RemoveFile(path_);
   path_ = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "api/handle_tag.h"
 #include "rar/rar_entry_sink.h"
 #include "rar/unrar_dll.h"
 
@@ -37,7 +38,7 @@ struct LibraryArchiveCloser {
 };
 using LibraryArchive = std::unique_ptr<void, LibraryArchiveCloser>;
 
-struct RarHandle {
+struct RarHandle : TaggedHandle<Family::kRar> {
   // The library's archive: the open volume, its main-header flags, the
   // decoder with its window.
   LibraryArchive archive;
