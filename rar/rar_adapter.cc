@@ -28,7 +28,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     rar->size_limit = size_limit;
     rar->temp_dir = temp_dir;
     platform::SetErrorMode(kErrorModeNoBoxes);
-    status = OpenAndCheck(*rar);
+    status = OpenAndCheck(*rar, OpenMode::kExtract);
   }
   // The host is not told why: any failure is a null handle.
   if (status != RAR_STATUS_OK) return nullptr;

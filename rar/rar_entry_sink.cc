@@ -7,9 +7,6 @@ namespace kestrel::rar {
 
 bool EntrySink::Create(const char* path) {
   Discard();
-  // Removing first and then creating exclusively never writes through a
-  // link or into a file someone else placed under the name.
-  platform::RemoveFile(path);
   file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
   path_ = path;

@@ -16,7 +16,8 @@ class EntrySink {
   EntrySink(const EntrySink&) = delete;
   EntrySink& operator=(const EntrySink&) = delete;
 
-  // Replaces whatever is at path with a new empty file.
+  // A new empty file at path; false when anything already holds the name
+  // (a file, a directory, a link), which is left as it stands.
   bool Create(const char* path);
   // False once any write has failed; later data is dropped.
   bool Write(const unsigned char* data, size_t size);

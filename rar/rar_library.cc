@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/c_character_set.h"
 #include "rar/rar_status.h"
 
 namespace kestrel::rar {
@@ -34,6 +35,19 @@ int AnswerVolumeChange(RarHandle& rar, LPARAM mode) {
   return kCallbackStop;
 }
 
+int TakeDecodedData(RarHandle& rar, const unsigned char* data, size_t size) {
+  if (rar.phase == LibraryPhase::kPassingOver) {
+    if (size > rar.pass_over_budget) {
+      rar.events.budget_spent = true;
+      return kCallbackStop;
+    }
+    rar.pass_over_budget -= size;
+    return kCallbackContinue;
+  }
+  if (rar.phase != LibraryPhase::kExtracting || rar.sink == nullptr) return kCallbackContinue;
+  return rar.sink->Write(data, size) ? kCallbackContinue : kCallbackStop;
+}
+
 int CALLBACK OnLibraryEvent(UINT message, LPARAM user_data, LPARAM first, LPARAM second) {
   RarHandle& rar = *reinterpret_cast<RarHandle*>(user_data);
   switch (message) {
@@ -41,10 +55,7 @@ int CALLBACK OnLibraryEvent(UINT message, LPARAM user_data, LPARAM first, LPARAM
     case UCM_CHANGEVOLUMEW:
       return AnswerVolumeChange(rar, second);
     case UCM_PROCESSDATA:
-      if (rar.phase != LibraryPhase::kExtracting || rar.sink == nullptr) return kCallbackContinue;
-      return rar.sink->Write(reinterpret_cast<const unsigned char*>(first), static_cast<size_t>(second))
-                 ? kCallbackContinue
-                 : kCallbackStop;
+      return TakeDecodedData(rar, reinterpret_cast<const unsigned char*>(first), static_cast<size_t>(second));
     case UCM_NEEDPASSWORD:
     case UCM_NEEDPASSWORDW:
     default:
@@ -55,42 +66,72 @@ int CALLBACK OnLibraryEvent(UINT message, LPARAM user_data, LPARAM first, LPARAM
 // Runs one library call with the phase set for its callbacks.
 template <typename Call>
 int InPhase(RarHandle& rar, LibraryPhase phase, Call call) {
+  const platform::ScopedCCharacterSet plain_characters;
   rar.phase = phase;
   const int result = call();
   rar.phase = LibraryPhase::kIdle;
   return result;
 }
 
+uint64_t PackedSize(const RARHeaderDataEx& header) {
+  return static_cast<uint64_t>(header.PackSizeHigh) << 32 | header.PackSize;
+}
+
+int ReadAndFindBlock(RarHandle& rar) {
+  RARHeaderDataEx& header = *rar.header;
+  header.RedirName = rar.link_target.get();
+  header.RedirNameSize = kLinkTargetUnits;
+  rar.link_target[0] = 0;
+  const int result = InPhase(rar, LibraryPhase::kReadingHeaders,
+                             [&] { return RARReadHeaderEx(rar.archive.get(), &header); });
+  rar.block_known = false;
+  if (result != ERAR_SUCCESS) return result;
+  // Whatever the library wrote, the target ends inside the buffer.
+  rar.link_target[kLinkTargetUnits - 1] = 0;
+  const FileBlock* block = rar.blocks.Find(header.ArcName, PackedSize(header), header.FileCRC);
+  if (block != nullptr) {
+    rar.block = *block;
+    rar.block_known = true;
+  }
+  return result;
+}
+
 }  // namespace
 
-int OpenAndCheck(RarHandle& rar) {
+int OpenAndCheck(RarHandle& rar, OpenMode mode) {
   rar.archive.reset();
   rar.archive_ready = false;
   rar.header_pending = false;
-  rar.events = VolumeEvents{};
+  rar.events = LibraryEvents{};
+  rar.blocks.Reset();
+
+  if (!BlockChain::MayHoldArchive(rar.archive_path)) return RAR_STATUS_NOT_RAR;
 
   // The library takes the name as a mutable string.
   std::vector<char> path(rar.archive_path, rar.archive_path + std::strlen(rar.archive_path) + 1);
   RAROpenArchiveDataEx request{};
   request.ArcName = path.data();
-  request.OpenMode = RAR_OM_EXTRACT;
+  request.OpenMode = mode == OpenMode::kList ? RAR_OM_LIST : RAR_OM_EXTRACT;
   request.Callback = OnLibraryEvent;
   request.UserData = reinterpret_cast<LPARAM>(&rar);
-  rar.phase = LibraryPhase::kReadingHeaders;
-  rar.archive.reset(RAROpenArchiveEx(&request));
-  rar.phase = LibraryPhase::kIdle;
+  rar.open_mode = mode;
+  InPhase(rar, LibraryPhase::kReadingHeaders, [&] {
+    rar.archive.reset(RAROpenArchiveEx(&request));
+    return 0;
+  });
   if (rar.archive == nullptr) {
     const int status = StatusOfOpen(request.OpenResult);
     return status == RAR_STATUS_OK ? RAR_STATUS_FATAL : status;
   }
   rar.archive_flags = request.Flags;
 
-  rar.pending_read_result = ReadFileHeader(rar);
+  rar.pending_read_result = ReadAndFindBlock(rar);
   // A first volume without a file header of its own reads as empty.
   if (rar.events.reached_end_of_volume) rar.pending_read_result = ERAR_END_ARCHIVE;
-  rar.events = VolumeEvents{};
+  rar.events = LibraryEvents{};
   rar.header_pending = true;
-  const int status = StatusOfHeaderRead(rar.pending_read_result);
+  int status = StatusOfHeaderRead(rar.pending_read_result);
+  if (status == RAR_STATUS_OK && rar.block_known && !rar.block.header_intact) status = RAR_STATUS_WARNING;
   if (status != RAR_STATUS_OK && status != RAR_STATUS_END) {
     rar.archive.reset();
     return status;
@@ -104,13 +145,17 @@ int ReadFileHeader(RarHandle& rar) {
     rar.header_pending = false;
     return rar.pending_read_result;
   }
-  return InPhase(rar, LibraryPhase::kReadingHeaders,
-                 [&] { return RARReadHeaderEx(rar.archive.get(), rar.header.get()); });
+  return ReadAndFindBlock(rar);
 }
 
 int PassOverEntry(RarHandle& rar) {
   return InPhase(rar, LibraryPhase::kPassingOver,
                  [&] { return RARProcessFile(rar.archive.get(), RAR_SKIP, nullptr, nullptr); });
+}
+
+int DecodeWithoutOutput(RarHandle& rar) {
+  return InPhase(rar, LibraryPhase::kPassingOver,
+                 [&] { return RARProcessFile(rar.archive.get(), RAR_TEST, nullptr, nullptr); });
 }
 
 int DecodeEntry(RarHandle& rar, EntrySink& sink) {
@@ -141,7 +186,10 @@ int StatusOfHeaderRead(int library_result) {
     case ERAR_SUCCESS: return RAR_STATUS_OK;
     case ERAR_END_ARCHIVE: return RAR_STATUS_END;
     case ERAR_NO_MEMORY: return RAR_STATUS_NO_MEMORY;
-    case ERAR_BAD_DATA: return RAR_STATUS_WARNING;
+    // A chain that cannot be read further; also how the library ends a
+    // walk in which it met a damaged header, which the walk has already
+    // reported.
+    case ERAR_BAD_DATA: return RAR_STATUS_END;
     case ERAR_MISSING_PASSWORD: return RAR_STATUS_NEEDS_PASSWORD;
     case ERAR_BAD_PASSWORD: return RAR_STATUS_NEEDS_PASSWORD;
     case ERAR_EOPEN: return RAR_STATUS_OPEN_ERROR;

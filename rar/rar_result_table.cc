@@ -16,6 +16,7 @@ int MapRarStatus(int status) {
     case RAR_STATUS_ENCRYPTED: return RESULT_ENCRYPTED;
     case RAR_STATUS_TOO_LARGE: return RESULT_TOO_LARGE;
     case RAR_STATUS_DECLINED: return RESULT_OK;
+    case RAR_STATUS_REFERENCE: return RESULT_FAILURE;
     default: return RESULT_FAILURE;
   }
 }

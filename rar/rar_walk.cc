@@ -1,10 +1,13 @@
 #include "rar/rar_walk.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "rar/rar_library.h"
+#include "rar/rar_links.h"
 #include "rar/rar_names.h"
 #include "rar/rar_status.h"
 
@@ -14,6 +17,7 @@ namespace {
 // The longest temporary directory an open accepts, "/" and the longest name.
 constexpr size_t kTempPathCapacity = kMaxTempDirLength + 1 + kHostTempNameCapacity;
 constexpr unsigned kFirstUnpackVersionOfLaterVolumes = 29;
+constexpr uint64_t kDictionaryUnit = 1024;  // the library gives dictionary sizes in KiB
 
 // A later volume of a set: its first file continues one from before, or
 // the set marks its first volume and this is not it. Archives older than
@@ -34,16 +38,60 @@ uint64_t UnpackedSize(const RARHeaderDataEx& header) {
   return static_cast<uint64_t>(header.UnpSizeHigh) << 32 | header.UnpSize;
 }
 
+uint64_t DictionaryBytes(const RARHeaderDataEx& header) { return header.DictSize * kDictionaryUnit; }
+
 int EndWalk(RarHandle& rar, int status) {
   rar.walk = WalkState::kEnded;
   return status;
 }
 
-// Passes over a refused entry. When the library cannot get past it (an
-// encrypted entry in a solid stream needs the password even to be passed
-// over), the walk ends behind the refusal.
+// The library can decode nothing more: it is opened again to read headers
+// only, past the entries the walk has read, and every later entry is
+// reported with status.
+void ListTheRest(RarHandle& rar, int status) {
+  rar.listing_status = status;
+  rar.walk = WalkState::kEnded;
+  if (OpenAndCheck(rar, OpenMode::kList) != RAR_STATUS_OK) return;
+  // A listing never serves as the start of a new walk.
+  rar.archive_ready = false;
+  for (uint64_t passed = 0; passed < rar.entries_read;) {
+    const int read = ReadFileHeader(rar);
+    if (read != ERAR_SUCCESS || rar.events.reached_end_of_volume) return;
+    if ((rar.header->Flags & RHDF_SPLITBEFORE) == 0) ++passed;
+    if (PassOverEntry(rar) != ERAR_SUCCESS) return;
+  }
+  rar.walk = WalkState::kListing;
+}
+
+// Moves past an entry that is not extracted. Outside a solid stream the
+// library jumps over its data. Inside one it has to decode it, which needs
+// the password of an encrypted entry and the whole dictionary an entry
+// claims, and costs the walk's pass-over budget; where one of these is
+// lacking, the library can decode nothing more and the rest is listed.
+void PassOver(RarHandle& rar) {
+  const RARHeaderDataEx& header = *rar.header;
+  const bool decodes = rar.walk == WalkState::kWalking && (rar.archive_flags & ROADF_SOLID) != 0;
+  if (!decodes || (header.Flags & RHDF_ENCRYPTED) != 0) {
+    if (PassOverEntry(rar) == ERAR_SUCCESS) return;
+    if (decodes) {
+      ListTheRest(rar, RAR_STATUS_ENCRYPTED);
+    } else {
+      rar.walk = WalkState::kEnded;
+    }
+    return;
+  }
+  // Links, copies and hard links have nothing to decode.
+  const bool holds_data = header.RedirType == kNoRedirection;
+  if (holds_data && DictionaryBytes(header) > kMaxDictionaryBytes) return ListTheRest(rar, RAR_STATUS_NO_MEMORY);
+  if (holds_data && UnpackedSize(header) > rar.pass_over_budget) return ListTheRest(rar, RAR_STATUS_TOO_LARGE);
+  const int result = DecodeWithoutOutput(rar);
+  if (rar.events.budget_spent) return ListTheRest(rar, RAR_STATUS_TOO_LARGE);
+  // Damaged data still leaves the library behind the entry.
+  if (result != ERAR_SUCCESS && result != ERAR_BAD_DATA) rar.walk = WalkState::kEnded;
+}
+
 int Refuse(RarHandle& rar, int status) {
-  if (PassOverEntry(rar) != ERAR_SUCCESS) rar.walk = WalkState::kEnded;
+  PassOver(rar);
   return status;
 }
 
@@ -60,14 +108,29 @@ int Extract(RarHandle& rar, const char* path) {
     // incomplete, and the walk cannot go on past it.
     status = RAR_STATUS_CRC_ERROR;
     rar.walk = WalkState::kEnded;
-  } else if (status == RAR_STATUS_OK && header.RedirType == 0 && sink.written() != UnpackedSize(header)) {
-    // Links carry no data of their own; every other entry must deliver the
-    // size its header gives.
+  } else if (status == RAR_STATUS_OK && sink.written() != UnpackedSize(header)) {
     status = RAR_STATUS_CRC_ERROR;
   }
   if (status == RAR_STATUS_OK && !sink.Keep()) status = RAR_STATUS_WRITE_ERROR;
   if (status != RAR_STATUS_OK) sink.Discard();
   return status;
+}
+
+// A link's file holds the text of its target; the library decodes nothing
+// for it.
+int ExtractLink(RarHandle& rar, const char* path) {
+  std::string target;
+  const LinkText read =
+      ReadLinkTarget(*rar.header, rar.link_target.get(), rar.block_known ? &rar.block : nullptr, rar.blocks, &target);
+  if (read == LinkText::kUnavailable) return Refuse(rar, RAR_STATUS_REFERENCE);
+  if (read == LinkText::kDamaged) return Refuse(rar, RAR_STATUS_CRC_ERROR);
+  if (target.size() > rar.size_limit) return Refuse(rar, RAR_STATUS_TOO_LARGE);
+  EntrySink sink;
+  if (!sink.Create(path)) return Refuse(rar, RAR_STATUS_CREATE_ERROR);
+  const bool written = sink.Write(reinterpret_cast<const unsigned char*>(target.data()), target.size()) && sink.Keep();
+  if (!written) sink.Discard();
+  PassOver(rar);
+  return written ? RAR_STATUS_OK : RAR_STATUS_WRITE_ERROR;
 }
 
 int AcceptEntry(RarHandle& rar, char* entry_name, char* temp_name) {
@@ -78,11 +141,15 @@ int AcceptEntry(RarHandle& rar, char* entry_name, char* temp_name) {
   const char* temp = NextTempName(Family::kRar);
   CopyTruncated(temp_name, kHostTempNameCapacity, temp);
 
+  if (rar.walk == WalkState::kListing) return Refuse(rar, rar.listing_status);
   if (header.Flags & RHDF_ENCRYPTED) return Refuse(rar, RAR_STATUS_ENCRYPTED);
   if (UnpackedSize(header) > rar.size_limit) return Refuse(rar, RAR_STATUS_TOO_LARGE);
+  const bool link = IsLink(header.RedirType);
+  if (header.RedirType != kNoRedirection && !link) return Refuse(rar, RAR_STATUS_REFERENCE);
+  if (!link && DictionaryBytes(header) > kMaxDictionaryBytes) return Refuse(rar, RAR_STATUS_NO_MEMORY);
   char path[kTempPathCapacity];
   if (!JoinTempPath(rar.temp_dir.c_str(), temp, path, sizeof path)) return Refuse(rar, RAR_STATUS_CREATE_ERROR);
-  return Extract(rar, path);
+  return link ? ExtractLink(rar, path) : Extract(rar, path);
 }
 
 int WalkToNextFile(RarHandle& rar, char* entry_name, char* temp_name) {
@@ -99,18 +166,22 @@ int WalkToNextFile(RarHandle& rar, char* entry_name, char* temp_name) {
     if (status != RAR_STATUS_OK) return EndWalk(rar, status);
 
     const RARHeaderDataEx& header = *rar.header;
+    if ((header.Flags & RHDF_SPLITBEFORE) == 0) ++rar.entries_read;
+    // A file header whose checksum fails is reported without names; the
+    // library has read past it and the walk goes on behind its entry.
+    if (rar.block_known && !rar.block.header_intact) return Refuse(rar, RAR_STATUS_WARNING);
     const bool directory = (header.Flags & RHDF_DIRECTORY) != 0;
     const bool continued = (header.Flags & RHDF_SPLITBEFORE) != 0;
     if (!directory && (rar.across_volumes || !continued)) return AcceptEntry(rar, entry_name, temp_name);
-    if (PassOverEntry(rar) != ERAR_SUCCESS) return EndWalk(rar, RAR_STATUS_END);
+    PassOver(rar);
   }
 }
 
 }  // namespace
 
 int PrepareWalk(RarHandle& rar) {
-  if (!rar.archive_ready) {
-    const int status = OpenAndCheck(rar);
+  if (!rar.archive_ready || rar.open_mode != OpenMode::kExtract) {
+    const int status = OpenAndCheck(rar, OpenMode::kExtract);
     if (status != RAR_STATUS_OK) {
       rar.walk = WalkState::kNotStarted;
       return status;
@@ -118,14 +189,18 @@ int PrepareWalk(RarHandle& rar) {
   }
   rar.not_first_volume = IsNotFirstVolume(rar.archive_flags, rar.pending_read_result, *rar.header);
   rar.across_volumes = IsSolidVolumeSet(rar.archive_flags);
-  rar.events = VolumeEvents{};
+  rar.events = LibraryEvents{};
+  rar.entries_read = 0;
+  rar.pass_over_budget = std::max<uint64_t>(kMinPassOverBudget, rar.size_limit);
   rar.walk = WalkState::kWalking;
   return RAR_STATUS_OK;
 }
 
 int RarEntryStep(RarHandle& rar, char* entry_name, char* temp_name) {
   rar.archive_ready = false;
-  if (rar.walk == WalkState::kNotStarted || rar.archive == nullptr) return RAR_STATUS_FATAL;
+  if (rar.walk == WalkState::kNotStarted) return RAR_STATUS_FATAL;
+  if (rar.walk == WalkState::kEnded) return RAR_STATUS_END;
+  if (rar.archive == nullptr) return RAR_STATUS_FATAL;
   // A solid set decodes only from its first volume.
   if (IsSolidVolumeSet(rar.archive_flags) && rar.not_first_volume) return RAR_STATUS_SOLID_NOT_FIRST;
   return WalkToNextFile(rar, entry_name, temp_name);

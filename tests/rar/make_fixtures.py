@@ -87,10 +87,14 @@ def writer_archives(out):
         fh(b"before.txt", b"before\n"),
         fh(b"damaged-header.txt", b"damaged header\n", crc=0x1234),
         fh(b"after.txt", b"after\n")))
+    put(out, "bad-first-header-crc.rar", w.archive(
+        fh(b"first.txt", b"first\n", crc=0x1234),
+        fh(b"second.txt", b"second\n")))
     put(out, "bad-main-header-crc.rar",
         w.MARKER + w.main_header(crc=0x4321) + fh(b"inside.txt", b"inside\n") + w.end_block())
     put(out, "names.rar", w.archive(
         fh(b"caf\x82.txt", b"oem name\n"),                                      # 0x82 is e-acute in OEM 437
+        fh(b"\xc3\x82.txt", b"oem bytes that read as UTF-8\n"),
         fh(b"..\\..\\up.txt", b"8-bit name with parent steps\n"),
         fh(b"..\\..\\x?.txt", b"unicode parent steps\n", unicode_name="..\\..\\x\u00e9.txt"),
         fh(b"C:\\dir\\?.txt", b"unicode drive\n", unicode_name="C:\\dir\\\u00e9.txt"),
@@ -104,6 +108,24 @@ def writer_archives(out):
         fh(b"v36.bin", bytes(40), unp_ver=36, method=0x33, unp_size=100),
         fh(b"v10.bin", bytes(40), unp_ver=10, method=0x33, unp_size=100),
         fh(b"known.txt", b"known\n")))
+    # Unix links keep their target as the entry's stored data.
+    link = {"host_os": w.HOST_UNIX, "attr": w.ATTR_UNIX_LINK}
+    put(out, "links.rar", w.archive(
+        fh(b"data.txt", b"data\n", host_os=w.HOST_UNIX, attr=0o100644),
+        fh(b"data_link", b"data.txt", **link),
+        fh(b"outside_link", b"../../outside/target.txt", **link),
+        fh(b"damaged_link", b"data.txt", data_crc=zlib.crc32(b"data.txt") ^ 1, **link),
+        fh(b"packed_link", b"data.txt", method=0x33, **link),
+        fh(b"after.txt", b"after\n")))
+    # The encrypted entry's data is part of the solid stream: nothing behind
+    # it can be decoded without the password.
+    put(out, "solid-encrypted.rar", w.archive(
+        fh(b"a.txt", b"alpha\n", unp_ver=29),
+        fh(b"b.txt", noise(32, 20), flags=w.FILE_ENCRYPTED | w.FILE_SOLID, unp_ver=29, salt=b"saltsalt"),
+        fh(b"c.txt", b"gamma\n", flags=w.FILE_SOLID, unp_ver=29),
+        fh(b"dir", flags=w.FILE_DIRECTORY | w.FILE_SOLID, attr=w.ATTR_DIRECTORY),
+        fh(b"d.txt", b"delta\n", flags=w.FILE_SOLID, unp_ver=29),
+        main_flags=w.MAIN_SOLID))
     put(out, "sfx.exe", w.archive(fh(b"inside-sfx.txt", b"behind a stub\n"),
                                   stub=b"MZ" + noise(20000, 6)))
     put(out, "empty.rar", w.archive())
@@ -134,17 +156,29 @@ def writer_archives(out):
                first_flags=0)
 
 
-def rar_tool(out, archive, files, *options):
-    """Packs the files with the rar tool, which writes RAR 5.0."""
+def rar_tool(out, archive, files, *options, special=()):
+    """Packs the files with the rar tool, which writes RAR 5.0. special
+    lists (name, make) for entries that are no plain file, packed after
+    the files; make(folder, name) creates one."""
     with tempfile.TemporaryDirectory() as src:
         for name, data in files.items():
             path = os.path.join(src, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
+        for name, make in special:
+            make(src, name)
         target = os.path.join(out, archive)
-        subprocess.run(["rar", "a", "-idq", "-ep1", "-tl", *options, target, *files.keys()],
-                       cwd=src, check=True)
+        names = [*files.keys(), *(name for name, _ in special)]
+        subprocess.run(["rar", "a", "-idq", "-ep1", "-tl", *options, target, *names], cwd=src, check=True)
+
+
+def symlink_to(target):
+    return lambda folder, name: os.symlink(target, os.path.join(folder, name))
+
+
+def hard_link_to(target):
+    return lambda folder, name: os.link(os.path.join(folder, target), os.path.join(folder, name))
 
 
 def read_vint(data, pos):
@@ -158,13 +192,10 @@ def read_vint(data, pos):
             return value, pos
 
 
-def claim_largest_dictionary(path):
-    """Rewrites the first file header of a RAR 5.0 archive to claim the
-    largest dictionary the format has, 4 GiB, and fixes its CRC."""
-    data = bytearray(open(path, "rb").read())
+def file_headers_50(data):
+    """(offset, end) of each file header of a RAR 5.0 archive."""
     pos = 8  # behind the signature
-    while True:
-        crc_at = pos
+    while pos < len(data):
         size, body = read_vint(data, pos + 4)
         end = body + size
         kind, field = read_vint(data, body)
@@ -174,22 +205,38 @@ def claim_largest_dictionary(path):
         data_size = 0
         if flags & 0x0002:
             data_size, field = read_vint(data, field)
-        if kind != 2:
-            pos = end + data_size
-            continue
-        file_flags, field = read_vint(data, field)
-        _, field = read_vint(data, field)  # unpacked size
-        _, field = read_vint(data, field)  # attributes
-        field += 4 if file_flags & 0x0002 else 0
-        field += 4 if file_flags & 0x0004 else 0
-        info, info_end = read_vint(data, field)
-        info |= 0xF << 10
-        assert info_end - field == 2, "compression information no longer fits its two bytes"
-        data[field] = (info & 0x7F) | 0x80
-        data[field + 1] = info >> 7
-        struct.pack_into("<I", data, crc_at, zlib.crc32(bytes(data[crc_at + 4:end])))
-        open(path, "wb").write(bytes(data))
-        return
+        if kind == 2:
+            yield pos, end, field
+        if kind == 5:
+            return
+        pos = end + data_size
+
+
+def damage_header_check(path, index):
+    """Flips the stored checksum of a RAR 5.0 archive's file header."""
+    data = bytearray(open(path, "rb").read())
+    crc_at = list(file_headers_50(data))[index][0]
+    data[crc_at] ^= 0xFF
+    open(path, "wb").write(bytes(data))
+
+
+def claim_largest_dictionary(path):
+    """Rewrites the first file header of a RAR 5.0 archive to claim the
+    largest dictionary the format has, 4 GiB, and fixes its CRC."""
+    data = bytearray(open(path, "rb").read())
+    crc_at, end, field = next(file_headers_50(data))
+    file_flags, field = read_vint(data, field)
+    _, field = read_vint(data, field)  # unpacked size
+    _, field = read_vint(data, field)  # attributes
+    field += 4 if file_flags & 0x0002 else 0
+    field += 4 if file_flags & 0x0004 else 0
+    info, info_end = read_vint(data, field)
+    info |= 0xF << 10
+    assert info_end - field == 2, "compression information no longer fits its two bytes"
+    data[field] = (info & 0x7F) | 0x80
+    data[field + 1] = info >> 7
+    struct.pack_into("<I", data, crc_at, zlib.crc32(bytes(data[crc_at + 4:end])))
+    open(path, "wb").write(bytes(data))
 
 
 def rar5_archives(out):
@@ -208,6 +255,25 @@ def rar5_archives(out):
     # Found by fuzzing: the library reserves the whole claimed dictionary.
     rar_tool(out, "rar5-dictionary-4gib.rar", {"small.txt": words(40, 19)}, "-m3")
     claim_largest_dictionary(os.path.join(out, "rar5-dictionary-4gib.rar"))
+    rar_tool(out, "rar5-solid-dictionary-4gib.rar", {"a.txt": words(40, 22), "b.txt": words(40, 23)},
+             "-m3", "-s", "-ds")
+    claim_largest_dictionary(os.path.join(out, "rar5-solid-dictionary-4gib.rar"))
+    rar_tool(out, "rar5-solid-encrypted.rar", {"a.txt": words(100, 24), "b.txt": words(100, 25)},
+             "-m3", "-s", "-psecret")
+    # Symbolic links keep their targets in their headers; a hard link and a
+    # file copy name an earlier entry instead of holding data.
+    text = words(3000, 21)
+    rar_tool(out, "rar5-links.rar", {"data.txt": text, "copy.txt": text, "other.txt": b"other\n"},
+             "-ol", "-oh", "-oi:1", "-ds",
+             special=[("link", symlink_to("data.txt")), ("outside_link", symlink_to("../outside/target.txt")),
+                      ("hard.txt", hard_link_to("data.txt"))])
+    rar_tool(out, "rar5-bad-header-crc.rar", {"one.txt": b"one\n", "two.txt": b"two\n", "three.txt": b"three\n"},
+             "-m0", "-ds")
+    damage_header_check(os.path.join(out, "rar5-bad-header-crc.rar"), 1)
+    # A tiny solid archive whose middle entry unpacks to more than the
+    # pass-over budget of a walk under a small limit.
+    rar_tool(out, "rar5-solid-over-budget.rar", {"a.txt": b"first\n", "zeros.bin": bytes(66 << 20),
+                                                  "c.txt": b"after\n"}, "-m1", "-s", "-ds")
 
 
 def main(out):

@@ -50,6 +50,26 @@ TEST_F(RarCalls, FirstRestartsTheWalkAndNamesKeepCounting) {
   }
 }
 
+// Behind an encrypted solid entry the rest is only listed; a restart
+// decodes from the first entry again.
+TEST_F(RarCalls, FirstAfterAListedRestDecodesAgain) {
+  ASSERT_NE(Open(Fixture("solid-encrypted.rar"), temp_.path()), nullptr);
+  Walker walker(kRarExports, handle_, temp_.path());
+  const Step first = walker.First();
+  EXPECT_EQ(first.code, RESULT_OK);
+  for (const char* listed : {"b.txt", "c.txt", "d.txt"}) {
+    const Step step = walker.Next();
+    EXPECT_EQ(step.code, RESULT_ENCRYPTED);
+    EXPECT_EQ(step.entry, listed);
+    EXPECT_FALSE(step.has_file);
+  }
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  const Step again = walker.First();
+  EXPECT_EQ(again.code, RESULT_OK);
+  EXPECT_EQ(again.data, first.data);
+  EXPECT_EQ(walker.Next().code, RESULT_ENCRYPTED);
+}
+
 TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
   ScratchDir copies;
   const std::string archive = copies / "plain.rar";
@@ -146,7 +166,10 @@ TEST_F(RarCalls, TemporaryFileThatCannotBeCreated) {
   EXPECT_EQ(walker.Next().code, RESULT_CREATE_ERROR) << "the walk goes on behind it";
 }
 
-TEST_F(RarCalls, TemporaryFileReplacesWhateverHasItsName) {
+// The temporary directory may be shared: whatever already holds a name (a
+// file, an empty directory, a link) is left as it stands, and the entry
+// is reported as one whose file could not be created.
+TEST_F(RarCalls, TemporaryFileNeverTakesANameThatIsHeld) {
   const std::string outside = temp_ / "outside";
   ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
   WriteFile(outside + "/target", "must stay\n");
@@ -154,22 +177,26 @@ TEST_F(RarCalls, TemporaryFileReplacesWhateverHasItsName) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   SetTempNameCounterForTesting(Family::kRar, 7000);
   WriteFile(dir + "/rar7000.tmp", "old content\n");
-  chmod((dir + "/rar7000.tmp").c_str(), 0400);
   ASSERT_EQ(symlink((outside + "/target").c_str(), (dir + "/rar7001.tmp").c_str()), 0);
+  ASSERT_EQ(symlink((outside + "/missing").c_str(), (dir + "/rar7002.tmp").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/rar7003.tmp").c_str(), 0700), 0);
 
   ASSERT_NE(Open(Fixture("plain.rar"), dir), nullptr);
   Walker walker(kRarExports, handle_, dir);
-  const Step first = walker.First();
-  EXPECT_EQ(first.temp, "rar7000.tmp");
-  EXPECT_EQ(first.code, RESULT_OK);
-  EXPECT_NE(first.data, "old content\n");
-  const Step second = walker.Next();
-  EXPECT_EQ(second.temp, "rar7001.tmp");
-  EXPECT_EQ(second.code, RESULT_OK);
+  for (const char* held : {"rar7000.tmp", "rar7001.tmp", "rar7002.tmp", "rar7003.tmp"}) {
+    const Step step = held == std::string("rar7000.tmp") ? walker.First() : walker.Next();
+    EXPECT_EQ(step.temp, held);
+    EXPECT_EQ(step.code, RESULT_CREATE_ERROR) << held;
+  }
+  EXPECT_EQ(ReadFile(dir + "/rar7000.tmp"), "old content\n");
+  EXPECT_EQ(ReadFile(outside + "/target"), "must stay\n");
+  EXPECT_FALSE(FileExists(outside + "/missing")) << "a dangling link is not followed either";
   struct stat info {};
   ASSERT_EQ(lstat((dir + "/rar7001.tmp").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode)) << "a link under the name is replaced, not followed";
-  EXPECT_EQ(ReadFile(outside + "/target"), "must stay\n");
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat((dir + "/rar7003.tmp").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode)) << "an empty directory under the name stays";
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
 }
 
 TEST_F(RarCalls, EntryModesFromTheArchiveAreNotApplied) {

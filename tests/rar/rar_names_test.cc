@@ -3,6 +3,7 @@
 // ANSI code page can hold them.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "rar/rar_names.h"
@@ -12,15 +13,13 @@
 namespace kestrel::test {
 namespace {
 
-TEST(RarNames, ReportedAsTheHostExpectsThem) {
-  if (KESTREL_OEM_CODEPAGE != 437 || KESTREL_ANSI_CODEPAGE != 1252) {
-    GTEST_SKIP() << "expectations written for OEM 437 and ANSI 1252";
-  }
+void ExpectReportedNames() {
   ScratchDir temp;
   const WalkResult walk = WalkArchive(kRarExports, Fixture("names.rar"), temp.path());
   ASSERT_TRUE(walk.opened);
   const std::vector<std::string> expected = {
       "caf\xE9.txt",         // OEM 0x82 is ANSI 0xE9
+      "?\xE9.txt",           // OEM 0xC3 has no place in ANSI 1252, whatever UTF-8 makes of 0xC3 0x82
       "..\\..\\up.txt",      // an 8-bit name is reported as stored
       "x\xE9.txt",           // the Unicode names are cleaned
       "dir\\\xE9.txt",
@@ -36,6 +35,23 @@ TEST(RarNames, ReportedAsTheHostExpectsThem) {
     EXPECT_EQ(walk.steps[i].entry, expected[i]) << i;
   }
   EXPECT_EQ(walk.steps.back().code, RESULT_END_OF_ARCHIVE);
+}
+
+// The library decodes 8-bit names with the C runtime's conversions, which
+// follow the process's locale; the names reported do not.
+TEST(RarNames, ReportedAsTheHostExpectsThemUnderEveryLocale) {
+  if (KESTREL_OEM_CODEPAGE != 437 || KESTREL_ANSI_CODEPAGE != 1252) {
+    GTEST_SKIP() << "expectations written for OEM 437 and ANSI 1252";
+  }
+  struct HostLocale {
+    const std::string name = std::setlocale(LC_ALL, nullptr);
+    ~HostLocale() { std::setlocale(LC_ALL, name.c_str()); }
+  } host_locale;
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+    SCOPED_TRACE(locale);
+    ExpectReportedNames();
+  }
 }
 
 TEST(RarNames, CleanArchivedPath) {

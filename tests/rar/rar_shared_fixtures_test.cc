@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -35,7 +36,8 @@ std::vector<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
-// The regular files below dir, by content.
+// The regular files below dir by content, and the links by their targets:
+// a link entry's file holds its target.
 void CollectContents(const std::string& dir, std::multiset<std::string>* contents) {
   for (const std::string& name : FilesIn(dir)) {
     const std::string path = dir + "/" + name;
@@ -43,6 +45,11 @@ void CollectContents(const std::string& dir, std::multiset<std::string>* content
     if (lstat(path.c_str(), &info) != 0) continue;
     if (S_ISDIR(info.st_mode)) CollectContents(path, contents);
     if (S_ISREG(info.st_mode)) contents->insert(ReadFile(path));
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096];
+      const ssize_t length = readlink(path.c_str(), target, sizeof target);
+      if (length > 0) contents->insert(std::string(target, static_cast<size_t>(length)));
+    }
   }
 }
 
@@ -60,15 +67,18 @@ const std::map<std::string, std::vector<int>> kExpectedCodes = {
     {"not-a-rar.rar", {}},
     {"rar3-encrypted-headers-2files.rar", {}},
     {"rar3-encrypted-headers-6files.rar", {}},
+    // Its only file header fails its check.
+    {"rar3-bad-crc-field.rar", {}},
     {"rar3-solid-encrypted-headers.rar", {}},
     {"rar5-encrypted-headers.rar", {}},
     {"rar3-m3-6files.rar", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}},
     {"rar3-encrypted-partially.rar", {RESULT_ENCRYPTED, RESULT_OK, RESULT_END_OF_ARCHIVE}},
     {"rar3-encrypted-two-passwords.rar",
      {RESULT_OK, RESULT_ENCRYPTED, RESULT_OK, RESULT_ENCRYPTED, RESULT_END_OF_ARCHIVE}},
-    // Passing over an encrypted entry of a solid stream needs the password,
-    // so the walk cannot go on behind it.
-    {"rar3-solid-encrypted.rar", {RESULT_ENCRYPTED, RESULT_END_OF_ARCHIVE}},
+    // Passing over an encrypted entry of a solid stream needs the password:
+    // the entries behind it are reported from their headers.
+    {"rar3-solid-encrypted.rar",
+     {RESULT_ENCRYPTED, RESULT_ENCRYPTED, RESULT_ENCRYPTED, RESULT_ENCRYPTED, RESULT_END_OF_ARCHIVE}},
     {"rar3-ppmd-lzss-switch.rar", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}},
     {"rar3-missing-volumes.part1.rar", {RESULT_OK, RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}},
     {"rar3-m3-vols.part01.rar", {RESULT_OK, RESULT_END_OF_ARCHIVE}},
@@ -79,7 +89,10 @@ const std::map<std::string, std::vector<int>> kExpectedCodes = {
      {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK,
       RESULT_END_OF_ARCHIVE}},
     {"rar3-truncated-data.rar", {RESULT_CRC_ERROR, RESULT_END_OF_ARCHIVE}},
-    {"rar3-bad-crc-field.rar", {RESULT_CRC_ERROR, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}},
+    {"rar20-recovery-unix-owner.rar", {RESULT_OK, RESULT_END_OF_ARCHIVE}},
+    {"rar3-symlink-unix.rar", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}},
+    // A hard link names another entry's data and holds none of its own.
+    {"rar5-unicode.rar", {RESULT_OK, RESULT_FAILURE, RESULT_OK, RESULT_END_OF_ARCHIVE}},
     {"rar3-no-end-block.rar", {RESULT_OK, RESULT_END_OF_ARCHIVE}},
     {"rar3-sfx-zeroed-stub.sfx", {RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE}},
     {"rar5-sfx-win32.exe", {RESULT_OK, RESULT_END_OF_ARCHIVE}},
@@ -130,12 +143,11 @@ TEST(RarSharedFixtures, EveryArchiveWalksSafelyAndMatchesUnrar) {
 
     if (kNoReference.count(name)) continue;
     ScratchDir reference;
-    test::Run("cd " + Quoted(sets.path()) + " && LC_ALL=C.UTF-8 unrar x -inul -p- -o+ -ver -sl" + std::to_string(kLimit + 1ull) + " " +
+    test::Run("cd " + Quoted(sets.path()) + " && LC_ALL=C.UTF-8 unrar x -inul -p- -o+ -ver -ola -sl" + std::to_string(kLimit + 1ull) + " " +
         Quoted(name) + " " + Quoted(reference.path() + "/"));
     std::multiset<std::string> unrar_files;
     CollectContents(reference.path(), &unrar_files);
     for (const Step& step : walk.steps) {
-      // Links carry no data; their files are empty.
       if (step.code != RESULT_OK || step.data.empty()) continue;
       const auto match = unrar_files.find(step.data);
       EXPECT_NE(match, unrar_files.end()) << step.entry << ": not what unrar extracts";

@@ -2,6 +2,8 @@
 // codes, names, and every extracted file against `unrar p`.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
 
@@ -10,11 +12,17 @@ namespace {
 
 const unsigned kNoLimit = 0xFFFFFFFFu;
 
+// An entry-name buffer that the call left as it was.
+const char* const kUnreported = "";
+
 struct WalkCase {
   const char* archive;
   unsigned limit;
   std::vector<int> codes;
-  std::vector<std::string> entries;  // entry-name buffer per non-final step
+  std::vector<std::string> entries;  // entry-name buffer per non-final step, or kUnreported
+  // What an extracted entry holds where `unrar p` prints nothing: a link's
+  // file holds its target.
+  std::map<std::string, std::string> data = {};
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
@@ -30,6 +38,8 @@ std::string UnrarEntry(const std::string& archive, const std::string& entry) {
   return ReadFile(file);
 }
 
+bool Untouched(const std::string& buffer) { return buffer.find_first_not_of('#') == std::string::npos; }
+
 class RarWalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
@@ -42,12 +52,16 @@ TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
   ASSERT_LE(c.entries.size(), walk.steps.size());
   for (size_t i = 0; i < c.entries.size(); ++i) {
     const Step& step = walk.steps[i];
+    if (c.entries[i] == kUnreported) {
+      EXPECT_TRUE(Untouched(step.entry) && Untouched(step.temp)) << "step " << i << " writes neither buffer";
+      continue;
+    }
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     EXPECT_EQ(step.temp.rfind("rar", 0), 0u) << "step " << i << ": " << step.temp;
-    if (step.code == RESULT_OK) {
-      EXPECT_EQ(step.data, UnrarEntry(archive, step.entry)) << step.entry;
-    }
+    if (step.code != RESULT_OK) continue;
+    const auto known = c.data.find(step.entry);
+    EXPECT_EQ(step.data, known != c.data.end() ? known->second : UnrarEntry(archive, step.entry)) << step.entry;
   }
   EXPECT_TRUE(walk.closed);
   EXPECT_TRUE(temp.Files().empty());
@@ -55,6 +69,10 @@ TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
 
 const int OK = RESULT_OK;
 const int END = RESULT_END_OF_ARCHIVE;
+const int ENCRYPTED = RESULT_ENCRYPTED;
+const int TOO_LARGE = RESULT_TOO_LARGE;
+const int FAILURE = RESULT_FAILURE;
+const int NO_MEMORY = RESULT_NO_MEMORY;
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, RarWalkTest,
@@ -75,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"secret.txt", "secret-big.txt", "plain.txt"}},
         WalkCase{"damaged-data.rar", kNoLimit, {RESULT_CRC_ERROR, RESULT_CRC_ERROR, OK, END},
                  {"bad-crc.txt", "short.txt", "fine.txt"}},
-        // The library reads on over a file header whose check fails and tells
-        // of the damage only at the end of the walk.
-        WalkCase{"bad-header-crc.rar", kNoLimit, {OK, OK, OK, RESULT_FAILURE, END},
-                 {"before.txt", "damaged-header.txt", "after.txt"}},
-        WalkCase{"bad-main-header-crc.rar", kNoLimit, {OK, RESULT_FAILURE, END}, {"inside.txt"}},
+        // A file header whose check fails is a failure without names, and the
+        // walk goes on behind its entry; a damaged main header is no failure.
+        WalkCase{"bad-header-crc.rar", kNoLimit, {OK, FAILURE, OK, END}, {"before.txt", kUnreported, "after.txt"}},
+        WalkCase{"rar5-bad-header-crc.rar", kNoLimit, {OK, FAILURE, OK, END}, {"one.txt", kUnreported, "three.txt"}},
+        WalkCase{"bad-main-header-crc.rar", kNoLimit, {OK, END}, {"inside.txt"}},
         WalkCase{"unknown-version.rar", kNoLimit, {RESULT_FAILURE, RESULT_FAILURE, OK, END},
                  {"v36.bin", "v10.bin", "known.txt"}},
         WalkCase{"empty.rar", kNoLimit, {END}, {}},
@@ -115,15 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"rar5-vols.part1.rar", kNoLimit, {OK, END}, {"one.bin"}},
         WalkCase{"rar5-vols.part2.rar", kNoLimit, {OK, END}, {"two.txt"}},
         WalkCase{"rar5-solid-vols.part1.rar", kNoLimit, {OK, OK, OK, END}, {"two.txt", "one.bin", "three.bin"}},
-        // The library reserves the whole claimed dictionary, untouched.
-        WalkCase{"rar5-dictionary-4gib.rar", kNoLimit, {OK, END}, {"small.txt"}}),
+        // A link's file holds its target; an entry that only names another
+        // entry's data (a copy, a hard link) is refused, as is a link whose
+        // target cannot be read here (packed) or fails its check.
+        WalkCase{"links.rar", kNoLimit, {OK, OK, OK, RESULT_CRC_ERROR, FAILURE, OK, END},
+                 {"data.txt", "data_link", "outside_link", "damaged_link", "packed_link", "after.txt"},
+                 {{"data_link", "data.txt"}, {"outside_link", "../../outside/target.txt"}}},
+        WalkCase{"links.rar", 20, {OK, OK, TOO_LARGE, RESULT_CRC_ERROR, FAILURE, OK, END}, {}},
+        WalkCase{"rar5-links.rar", kNoLimit, {OK, FAILURE, OK, OK, OK, FAILURE, END},
+                 {"data.txt", "copy.txt", "other.txt", "link", "outside_link", "hard.txt"},
+                 {{"link", "data.txt"}, {"outside_link", "../outside/target.txt"}}},
+        // Behind an encrypted entry of a solid stream the library decodes
+        // nothing: the rest is reported from the headers.
+        WalkCase{"solid-encrypted.rar", kNoLimit, {OK, ENCRYPTED, ENCRYPTED, ENCRYPTED, END},
+                 {"a.txt", "b.txt", "c.txt", "d.txt"}},
+        WalkCase{"rar5-solid-encrypted.rar", kNoLimit, {ENCRYPTED, ENCRYPTED, END}, {"a.txt", "b.txt"}},
+        // Passing over a refused solid entry would decode more than the
+        // walk's budget: it and the rest are too large.
+        WalkCase{"rar5-solid-over-budget.rar", 1u << 20, {OK, TOO_LARGE, TOO_LARGE, END}, {"a.txt", "zeros.bin", "c.txt"}},
+        // Found by fuzzing: the library reserves the whole claimed dictionary
+        // before it decodes, so a claim over the cap is refused; in a solid
+        // stream nothing behind it can be decoded.
+        WalkCase{"rar5-dictionary-4gib.rar", kNoLimit, {NO_MEMORY, END}, {"small.txt"}},
+        WalkCase{"rar5-solid-dictionary-4gib.rar", kNoLimit, {NO_MEMORY, NO_MEMORY, END}, {"a.txt", "b.txt"}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(RarOpen, RefusesWhatCannotBeWalked) {
   ScratchDir temp;
   WriteFile(temp / "text.rar", "just some text, no archive\n");
   for (const std::string& path :
-       {Fixture("headers-encrypted.rar"), Fixture("rar5-headers-encrypted.rar"), temp / "text.rar",
+       {Fixture("headers-encrypted.rar"), Fixture("rar5-headers-encrypted.rar"), Fixture("bad-first-header-crc.rar"),
+        temp / "text.rar",
         temp / "missing.rar", temp.path()}) {
     EXPECT_EQ(RAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
   }

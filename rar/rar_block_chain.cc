@@ -1,0 +1,310 @@
+#include "rar/rar_block_chain.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_stream.h"
+
+namespace kestrel::rar {
+namespace {
+
+// Both signatures begin so; the byte after it tells the layout.
+constexpr unsigned char kSignatureStart[] = {'R', 'a', 'r', '!', 0x1A, 0x07};
+constexpr size_t kSignatureStartLength = sizeof kSignatureStart;
+constexpr size_t kSignature15Length = 7;  // ... 0x00
+constexpr size_t kSignature50Length = 8;  // ... 0x01 0x00
+// Archives of RAR 1.4 and before, which only the library reads.
+constexpr unsigned char kSignature14[] = {'R', 'E', '~', '^'};
+constexpr size_t kSignature14Length = sizeof kSignature14;
+// Self-extracting archives put their program in front; the library looks
+// no further than a few MiB for the archive behind it.
+constexpr uint64_t kMaxStubSize = 4u << 20;
+constexpr size_t kSearchPiece = 4096;
+
+// RAR 1.5 to 4.x: CRC16, type, flags, size, then the type's fields.
+constexpr size_t kBlockHead15 = 7;
+constexpr size_t kFileHead15 = 32;         // through the attributes
+constexpr size_t kLargeFileHead15 = 40;    // with the high size words
+constexpr unsigned kBlockMain15 = 0x73;
+constexpr unsigned kBlockFile15 = 0x74;
+constexpr unsigned kBlockService15 = 0x7A;
+constexpr unsigned kBlockEnd15 = 0x7B;
+constexpr unsigned kFlagSplit15 = 0x0003;
+constexpr unsigned kFlagEncrypted15 = 0x0004;
+constexpr unsigned kFlagInHeaderComment15 = 0x0008;
+constexpr unsigned kFlagLarge15 = 0x0100;
+constexpr unsigned kFlagLongBlock15 = 0x8000;
+constexpr unsigned kMethodStored15 = 0x30;
+constexpr size_t kPackSizeAt15 = 7;
+constexpr size_t kDataCrcAt15 = 16;
+constexpr size_t kMethodAt15 = 25;
+constexpr size_t kNameSizeAt15 = 26;
+constexpr size_t kHighPackSizeAt15 = 32;
+
+// RAR 5.0: CRC32, header size (a variable-length number), then the header.
+constexpr size_t kMaxVintLength = 10;
+constexpr uint64_t kMaxHeaderSize50 = 2u << 20;  // the format's own bound
+constexpr unsigned kBlockFile50 = 2;
+constexpr unsigned kBlockEncryption50 = 4;
+constexpr unsigned kBlockEnd50 = 5;
+constexpr uint64_t kFlagExtraArea50 = 0x0001;
+constexpr uint64_t kFlagDataArea50 = 0x0002;
+constexpr uint64_t kFlagSplit50 = 0x0018;
+constexpr uint64_t kFileFlagTime50 = 0x0002;
+constexpr uint64_t kFileFlagCrc50 = 0x0004;
+
+// Enough of a header to read its fixed fields and, in RAR 5.0, those
+// before the name.
+constexpr size_t kParsedHeadBytes = 512;
+
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t Le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A variable-length number: seven bits a byte, low first, high bit set on
+// all but the last byte.
+class VintReader {
+ public:
+  VintReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  bool Read(uint64_t* value) {
+    uint64_t result = 0;
+    for (size_t shift = 0, count = 0; count < kMaxVintLength; ++count, shift += 7) {
+      if (at_ >= size_) return false;
+      const unsigned char byte = data_[at_++];
+      if (shift < 64) result |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) {
+        *value = result;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Skip(size_t count) {
+    if (size_ - at_ < count) return false;
+    at_ += count;
+    return true;
+  }
+  bool Read32(uint32_t* value) {
+    if (size_ - at_ < 4) return false;
+    *value = Le32(data_ + at_);
+    at_ += 4;
+    return true;
+  }
+  size_t at() const { return at_; }
+
+ private:
+  const unsigned char* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+bool BlockChain::OpenFile(const char* path) {
+  Close();
+  file_ = platform::OpenFileForReading(path);
+  if (file_ == nullptr) return false;
+  if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
+  const int64_t size = platform::TellFile(file_);
+  if (size < 0) return false;
+  file_size_ = static_cast<uint64_t>(size);
+  return true;
+}
+
+bool BlockChain::Open(const char* path) {
+  ended_ = !OpenFile(path) || !FindSignature();
+  return !ended_;
+}
+
+void BlockChain::Close() {
+  if (file_ != nullptr) platform::CloseFile(file_);
+  file_ = nullptr;
+  layout_ = Layout::kNone;
+  ended_ = true;
+}
+
+bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
+  return offset > file_size_ || file_size_ - offset < size;
+}
+
+bool BlockChain::ReadAt(uint64_t offset, unsigned char* buffer, size_t size) {
+  if (file_ == nullptr || PastEnd(offset, size)) return false;
+  // Within the file, so within the range of a position.
+  if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
+  return std::fread(buffer, 1, size, file_) == size;
+}
+
+bool BlockChain::Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc) {
+  unsigned char piece[4096];
+  uLong value = crc32(0L, Z_NULL, 0);
+  while (size > 0) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(size, sizeof piece));
+    if (!ReadAt(offset, piece, take)) return false;
+    value = crc32(value, piece, static_cast<uInt>(take));
+    offset += take;
+    size -= take;
+  }
+  *crc = static_cast<uint32_t>(value);
+  return true;
+}
+
+template <typename Visit>
+bool BlockChain::SearchFront(Visit visit) {
+  // Pieces overlap by a signature's length, so none is missed at a seam.
+  unsigned char piece[kSearchPiece + kSignature50Length];
+  const uint64_t search_end = std::min(file_size_, kMaxStubSize + kSignature50Length);
+  for (uint64_t start = 0; start < search_end; start += kSearchPiece) {
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(sizeof piece, search_end - start));
+    if (!ReadAt(start, piece, length)) return false;
+    for (size_t i = 0; i < length; ++i) {
+      if (visit(start + i, piece + i, length - i)) return true;
+    }
+  }
+  return false;
+}
+
+bool BlockChain::FindSignature() {
+  return SearchFront([this](uint64_t offset, const unsigned char* at, size_t available) {
+    if (available < kSignature50Length || std::memcmp(at, kSignatureStart, kSignatureStartLength) != 0) return false;
+    const unsigned char version = at[kSignatureStartLength];
+    if (version == 0x00) {
+      unsigned char head[kBlockHead15];
+      position_ = offset + kSignature15Length;
+      layout_ = Layout::kRar15;
+      // A signature inside a program stub is not followed by a main header.
+      return ReadAt(position_, head, sizeof head) && head[2] == kBlockMain15;
+    }
+    position_ = offset + kSignature50Length;
+    layout_ = Layout::kRar50;
+    return version == 0x01 && at[kSignatureStartLength + 1] == 0x00;
+  });
+}
+
+bool BlockChain::MayHoldArchive(const char* path) {
+  BlockChain chain;
+  if (!chain.OpenFile(path)) return true;
+  return chain.SearchFront([](uint64_t, const unsigned char* at, size_t available) {
+    const bool rar = available >= kSignatureStartLength && std::memcmp(at, kSignatureStart, kSignatureStartLength) == 0;
+    const bool rar14 = available >= kSignature14Length && std::memcmp(at, kSignature14, kSignature14Length) == 0;
+    return rar || rar14;
+  });
+}
+
+bool BlockChain::NextFile(FileBlock* block) {
+  while (!ended_) {
+    bool is_file = false;
+    const bool read = layout_ == Layout::kRar15 ? ReadBlock15(block, &is_file) : ReadBlock50(block, &is_file);
+    if (!read) ended_ = true;
+    if (is_file) return true;
+  }
+  return false;
+}
+
+bool BlockChain::ReadBlock15(FileBlock* block, bool* is_file) {
+  unsigned char head[kParsedHeadBytes];
+  if (!ReadAt(position_, head, kBlockHead15)) return false;
+  const unsigned type = head[2];
+  const unsigned flags = Le16(head + 3);
+  const size_t size = Le16(head + 5);
+  if (size < kBlockHead15 || type == kBlockEnd15) return false;
+  const size_t parsed = std::min(size, sizeof head);
+  if (!ReadAt(position_, head, parsed)) return false;
+
+  uint64_t data_size = 0;
+  const bool has_packed_data = type == kBlockFile15 || type == kBlockService15;
+  if (has_packed_data) {
+    if (size < kFileHead15) return false;
+    data_size = Le32(head + kPackSizeAt15);
+    if (flags & kFlagLarge15) {
+      if (size < kLargeFileHead15) return false;
+      data_size |= static_cast<uint64_t>(Le32(head + kHighPackSizeAt15)) << 32;
+    }
+  } else if (flags & kFlagLongBlock15) {
+    if (size < kBlockHead15 + 4) return false;
+    data_size = Le32(head + kPackSizeAt15);
+  }
+  const uint64_t data_offset = position_ + size;
+  // Data past the end of the volume: the entry may still be read, the
+  // chain behind it not.
+  if (PastEnd(data_offset, data_size)) ended_ = true;
+
+  if (type == kBlockFile15) {
+    if (!HeaderIntact15(head, flags, size, &block->header_intact)) return false;
+    *is_file = true;
+    block->packed_size = data_size;
+    block->data_crc = Le32(head + kDataCrcAt15);
+    block->data_offset = data_offset;
+    block->plain_stored = head[kMethodAt15] == kMethodStored15 && (flags & kFlagEncrypted15) == 0;
+    block->split = (flags & kFlagSplit15) != 0;
+  }
+  position_ = data_offset + data_size;
+  return true;
+}
+
+bool BlockChain::HeaderIntact15(const unsigned char* head, unsigned flags, size_t size, bool* intact) {
+  const uint16_t stored = Le16(head);
+  uint32_t crc = 0;
+  if (!Crc32Of(position_ + 2, size - 2, &crc)) return false;
+  *intact = (crc & 0xFFFF) == stored;
+  // A RAR 1.5 or 2.x comment kept inside the header lies outside its check.
+  const size_t name_end = ((flags & kFlagLarge15) ? kLargeFileHead15 : kFileHead15) + Le16(head + kNameSizeAt15);
+  if (!*intact && (flags & kFlagInHeaderComment15) && name_end <= size) {
+    if (!Crc32Of(position_ + 2, name_end - 2, &crc)) return false;
+    *intact = (crc & 0xFFFF) == stored;
+  }
+  return true;
+}
+
+bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
+  unsigned char start[4 + kMaxVintLength];
+  if (PastEnd(position_, 0)) return false;
+  const size_t start_length = static_cast<size_t>(std::min<uint64_t>(sizeof start, file_size_ - position_));
+  if (start_length < 5 || !ReadAt(position_, start, start_length)) return false;
+  VintReader size_reader(start + 4, start_length - 4);
+  uint64_t header_size = 0;
+  if (!size_reader.Read(&header_size) || header_size == 0 || header_size > kMaxHeaderSize50) return false;
+  const uint64_t header_offset = position_ + 4 + size_reader.at();
+  if (PastEnd(header_offset, header_size)) return false;
+
+  unsigned char head[kParsedHeadBytes];
+  const size_t parsed = static_cast<size_t>(std::min<uint64_t>(header_size, sizeof head));
+  if (!ReadAt(header_offset, head, parsed)) return false;
+  VintReader fields(head, parsed);
+  uint64_t type = 0;
+  uint64_t flags = 0;
+  uint64_t extra_size = 0;
+  uint64_t data_size = 0;
+  if (!fields.Read(&type) || !fields.Read(&flags)) return false;
+  if ((flags & kFlagExtraArea50) && !fields.Read(&extra_size)) return false;
+  if ((flags & kFlagDataArea50) && !fields.Read(&data_size)) return false;
+  // Behind an encryption header every header is encrypted.
+  if (type == kBlockEncryption50 || type == kBlockEnd50) return false;
+  const uint64_t data_offset = header_offset + header_size;
+  if (PastEnd(data_offset, data_size)) ended_ = true;
+
+  if (type == kBlockFile50) {
+    uint64_t file_flags = 0;
+    uint64_t unused = 0;
+    uint32_t data_crc = 0;
+    if (!fields.Read(&file_flags) || !fields.Read(&unused) || !fields.Read(&unused)) return false;
+    if ((file_flags & kFileFlagTime50) && !fields.Skip(4)) return false;
+    if ((file_flags & kFileFlagCrc50) && !fields.Read32(&data_crc)) return false;
+    uint32_t crc = 0;
+    if (!Crc32Of(position_ + 4, size_reader.at() + header_size, &crc)) return false;
+    *is_file = true;
+    block->packed_size = data_size;
+    block->data_crc = data_crc;
+    block->data_offset = data_offset;
+    block->header_intact = crc == Le32(start);
+    block->plain_stored = false;
+    block->split = (flags & kFlagSplit50) != 0;
+  }
+  position_ = data_offset + data_size;
+  return true;
+}
+
+}  // namespace kestrel::rar

@@ -1,0 +1,76 @@
+// Kestrel's own reading of one volume's block chain, beside the library's.
+// The library neither says which file header failed its check nor hands
+// out the stored target of a RAR 2.x/3.x link, so file headers are found
+// and checked here. Both layouts are read: RAR 1.5 to 4.x, and RAR 5.0.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace kestrel::rar {
+
+// What the chain tells of one file header.
+struct FileBlock {
+  uint64_t packed_size = 0;
+  uint32_t data_crc = 0;       // 0 when the header carries none
+  uint64_t data_offset = 0;    // where the packed data begins
+  bool header_intact = true;   // the header checksum matches
+  bool plain_stored = false;   // RAR 1.5 to 4.x, stored and not encrypted: the data is the bytes themselves
+  bool split = false;          // one part of an entry spread over volumes
+};
+
+class BlockChain {
+ public:
+  BlockChain() = default;
+  ~BlockChain() { Close(); }
+  BlockChain(const BlockChain&) = delete;
+  BlockChain& operator=(const BlockChain&) = delete;
+
+  // Opens a volume and finds its signature, also behind the program stub
+  // of a self-extracting archive. False when there is none this reader
+  // knows (or the file cannot be read); the chain is then empty.
+  bool Open(const char* path);
+  void Close();
+
+  // False only when the file can be read and holds no signature of any RAR
+  // format where the library looks for one: the library would not open it
+  // either, and need not be asked.
+  static bool MayHoldArchive(const char* path);
+
+  // The next file header of the chain. False at the end of the chain, and
+  // where it cannot be read further: a block cut short, sizes that do not
+  // move forward, headers that are encrypted.
+  bool NextFile(FileBlock* block);
+
+  // Exactly size bytes from offset, or false.
+  bool ReadAt(uint64_t offset, unsigned char* buffer, size_t size);
+
+ private:
+  enum class Layout { kNone, kRar15, kRar50 };
+  // One block at position_; moves position_ behind it. is_file tells
+  // whether it was a file header, described in *block.
+  bool ReadBlock15(FileBlock* block, bool* is_file);
+  bool ReadBlock50(FileBlock* block, bool* is_file);
+  // Whether the header of the file block at position_ passes its check.
+  bool HeaderIntact15(const unsigned char* head, unsigned flags, size_t size, bool* intact);
+  bool OpenFile(const char* path);
+  // Calls visit(offset, bytes there, bytes available) for each offset of
+  // the file's front, where a program stub may stand before the archive,
+  // until it returns true.
+  template <typename Visit>
+  bool SearchFront(Visit visit);
+  bool FindSignature();
+  // Whether size bytes from offset reach past the end of the volume.
+  bool PastEnd(uint64_t offset, uint64_t size) const;
+  // The CRC-32 of size bytes from offset, read in pieces.
+  bool Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc);
+
+  std::FILE* file_ = nullptr;
+  uint64_t file_size_ = 0;
+  Layout layout_ = Layout::kNone;
+  uint64_t position_ = 0;  // where the next block begins
+  bool ended_ = true;
+};
+
+}  // namespace kestrel::rar

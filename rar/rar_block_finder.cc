@@ -1,0 +1,38 @@
+#include "rar/rar_block_finder.h"
+
+namespace kestrel::rar {
+namespace {
+
+// How far ahead of the last pair a header is looked for. The library may
+// read a header that Kestrel's reading does not see, and the other way
+// round; the bound keeps the search of a damaged chain short.
+constexpr size_t kFileBlocksAhead = 64;
+
+}  // namespace
+
+void BlockFinder::Reset() {
+  volume_.clear();
+  opened_ = false;
+  chain_.Close();
+  ahead_.clear();
+}
+
+const FileBlock* BlockFinder::Find(const char* volume, uint64_t packed_size, uint32_t data_crc) {
+  if (volume_ != volume) {
+    Reset();
+    volume_ = volume;
+    opened_ = chain_.Open(volume);
+  }
+  if (!opened_) return nullptr;
+  FileBlock block;
+  while (ahead_.size() < kFileBlocksAhead && chain_.NextFile(&block)) ahead_.push_back(block);
+  for (size_t i = 0; i < ahead_.size(); ++i) {
+    if (ahead_[i].packed_size != packed_size || ahead_[i].data_crc != data_crc) continue;
+    found_ = ahead_[i];
+    ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return &found_;
+  }
+  return nullptr;
+}
+
+}  // namespace kestrel::rar

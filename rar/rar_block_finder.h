@@ -1,0 +1,38 @@
+// Pairs each file header the library reads with its block in Kestrel's
+// own reading of the volume's chain. The two readings walk the same bytes
+// in the same order, so a header is looked for a little way ahead of the
+// last one found, by its packed size and data checksum; whatever cannot be
+// paired is left unknown, never guessed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "rar/rar_block_chain.h"
+
+namespace kestrel::rar {
+
+class BlockFinder {
+ public:
+  // The block of a file header the library has read from volume, or null
+  // when the chain cannot tell which it is. Valid until the next call.
+  const FileBlock* Find(const char* volume, uint64_t packed_size, uint32_t data_crc);
+
+  // Forgets what was read: the next Find starts at the beginning.
+  void Reset();
+
+  // The packed bytes of a block Find returned.
+  bool ReadData(const FileBlock& block, unsigned char* buffer, size_t size) {
+    return chain_.ReadAt(block.data_offset, buffer, size);
+  }
+
+ private:
+  std::string volume_;
+  bool opened_ = false;
+  BlockChain chain_;
+  std::deque<FileBlock> ahead_;  // file blocks read, not yet paired
+  FileBlock found_;
+};
+
+}  // namespace kestrel::rar
