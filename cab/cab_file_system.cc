@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/create_new_file.h"
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -27,7 +27,7 @@ std::FILE* StreamOf(mspack_file* file) {
 mspack_file* Open(mspack_system*, const char* filename, int mode) {
   std::FILE* stream = nullptr;
   switch (mode) {
-    case MSPACK_SYS_OPEN_READ: stream = std::fopen(filename, "rb"); break;
+    case MSPACK_SYS_OPEN_READ: stream = platform::OpenFileForReading(filename); break;
     case MSPACK_SYS_OPEN_WRITE: stream = platform::CreateNewFile(filename); break;
     // The cabinet decompressor reads cabinets and writes new files only.
     default: return nullptr;
@@ -35,7 +35,7 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
   if (stream == nullptr) return nullptr;
   auto* file = new (std::nothrow) CabFile;
   if (file == nullptr) {
-    std::fclose(stream);
+    platform::CloseFile(stream);
     return nullptr;
   }
   file->stream = stream;
@@ -49,7 +49,7 @@ mspack_file* Open(mspack_system*, const char* filename, int mode) {
 
 void Close(mspack_file* file) {
   if (file == nullptr) return;
-  std::fclose(StreamOf(file));
+  platform::CloseFile(StreamOf(file));
   delete static_cast<CabFile*>(file);
 }
 

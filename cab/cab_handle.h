@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/handle_tag.h"
+
 namespace kestrel::cab {
 
 // The size of every buffer that holds a cabinet path or a temporary path.
@@ -23,7 +25,7 @@ struct CabinetPathNode {
   CabinetPathNode* next;
 };
 
-struct CabHandle {
+struct CabHandle : TaggedHandle<Family::kCabmscf> {
   CabHandle() = default;
   // Closes the set (the first cabinet frees all appended ones), destroys the
   // decompressor and frees the path nodes.

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -19,10 +20,6 @@ constexpr size_t kFolderCountAt = 26;
 constexpr size_t kFileCountAt = 28;
 constexpr size_t kFlagsAt = 30;
 constexpr size_t kFolderFixedSize = 8;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Little-endian fields from a stdio stream; any short read is a failure.
 class RecordStream {
@@ -54,7 +51,7 @@ class RecordStream {
     }
     return true;
   }
-  bool SeekTo(uint32_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
+  bool SeekTo(uint32_t offset) { return platform::SeekFile(file_, offset, SEEK_SET); }
   // A terminated string of at most capacity bytes with its terminator.
   bool String(std::string* out, size_t capacity) {
     out->clear();
@@ -133,7 +130,7 @@ bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>*
 }  // namespace
 
 bool ReadCabinetRecords(const char* path, CabinetRecords* records) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return false;
   RecordStream in(file.get());
   uint32_t files_offset = 0;

@@ -1,6 +1,7 @@
 #include "rar/rar_entry_sink.h"
 
 #include "platform/create_new_file.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::rar {
 
@@ -26,7 +27,7 @@ bool EntrySink::Write(const unsigned char* data, size_t size) {
 
 bool EntrySink::Keep() {
   if (file_ == nullptr) return false;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = platform::CloseFile(file_);
   file_ = nullptr;
   path_ = nullptr;
   return closed && !failed_;
@@ -34,9 +35,9 @@ bool EntrySink::Keep() {
 
 void EntrySink::Discard() {
   if (file_ == nullptr) return;
-  std::fclose(file_);
+  platform::CloseFile(file_);
   file_ = nullptr;
-  std::remove(path_);
+  platform::RemoveFile(path_);
   path_ = nullptr;
 }
 

@@ -16,7 +16,7 @@ bool CBzip2Stream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'r') == nullptr) return false;
-  if (!file_.Open(path, "rb")) return false;
+  if (!file_.OpenForReading(path)) return false;
   int error = BZ_OK;
   decoder_ = BZ2_bzReadOpen(&error, file_.get(), kQuiet, kNotSmall, nullptr, 0);
   if (error != BZ_OK) {

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "platform/file_stream.h"
+
 #include "tar/bzip2_stream.h"
 #include "tar/compress_stream.h"
-#include "tar/file_handle.h"
 #include "tar/gzip_stream.h"
 #include "tar/kind.h"
 #include "tar/plain_stream.h"
@@ -42,7 +43,7 @@ int TarKindFor(int stream_kind) {
 }  // namespace
 
 int SniffCompression(const char* path) {
-  FileHandle file = OpenFile(path, "rb");
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return -1;
   unsigned char head[kSniffSize] = {};
   std::fread(head, 1, kSniffSize, file.get());

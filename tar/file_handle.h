@@ -5,27 +5,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "platform/create_new_file.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::tar {
 
 constexpr size_t kFileBufferSize = 256 * 1024;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-inline FileHandle OpenFile(const char* path, const char* mode) { return FileHandle(std::fopen(path, mode)); }
-
 // A file with a buffer that outlives it: declare the buffer first, so it is
 // released after the file is closed.
 class BufferedFile {
  public:
-  bool Open(const char* path, const char* mode) {
+  bool OpenForReading(const char* path) {
     Close();
-    return Adopt(std::fopen(path, mode));
+    return Adopt(platform::OpenFileForReading(path));
   }
   // A new file for writing; false when anything already holds the name.
   bool CreateNew(const char* path) {
@@ -35,9 +30,9 @@ class BufferedFile {
   // False when buffered data could not be written.
   bool Close() {
     if (file_ == nullptr) return true;
-    const bool closed = std::fclose(file_) == 0;
+    std::FILE* file = file_;
     file_ = nullptr;
-    return closed;
+    return platform::CloseFile(file);
   }
   ~BufferedFile() { Close(); }
   std::FILE* get() const { return file_; }

@@ -10,11 +10,13 @@
 #include <new>
 
 #include "api/family_adapter.h"
+#include "api/handle_tag.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "platform/codepage.h"
 #include "zip/zip64_central_record.h"
 #include "zip/zip_entry_copy.h"
+#include "zip/zip_file_functions.h"
 #include "zip/zip_handle.h"
 #include "zip/zip_raw_entry_data.h"
 #include "zip/zip_status.h"
@@ -115,7 +117,9 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   if (!zip) return nullptr;
   zip->size_limit = size_limit;
   zip->temp_dir = temp_dir;
-  zip->reader = unzOpen64(archive_path);
+  zlib_filefunc64_def file_functions;
+  MakeZipFileFunctions(&file_functions);
+  zip->reader = unzOpen2_64(archive_path, &file_functions);
   int status = ZIP_STATUS_NOT_A_ZIP;
   if (zip->reader != nullptr) {
     zip->entry_pending = true;
@@ -132,7 +136,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   // Opened now, so that it is the file minizip reads whatever becomes of
   // the path; should it fail, only entries minizip cannot place suffer.
   zip->archive_file.Open(archive_path);
-  return zip.release();
+  return HostHandle(zip.release());
 }
 
 int GetFirstFile(void* handle, char* entry_name, char* temp_name) {

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 #include "zip/zip_record_fields.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
 
 ZipArchiveFile::~ZipArchiveFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) platform::CloseFile(file_);
 }
 
 bool ZipArchiveFile::Open(const char* path) {
-  file_ = std::fopen(path, "rb");
+  file_ = platform::OpenFileForReading(path);
   return file_ != nullptr;
 }
 
