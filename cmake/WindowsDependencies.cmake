@@ -102,3 +102,5 @@ add_library(kestrel_dep_unrar INTERFACE)
 target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${kestrel_dep_unrar_code_SOURCE_DIR}
                                                               ${KESTREL_UNRAR_SYSTEM_TYPES})
 target_link_libraries(kestrel_dep_unrar INTERFACE kestrel_dep_unrar_code)
+# Decoding an entry, it hands out the entry's NTFS streams behind its data.
+target_compile_definitions(kestrel_dep_unrar INTERFACE KESTREL_UNRAR_HANDS_OUT_STREAMS=1)

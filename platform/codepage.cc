@@ -77,6 +77,4 @@ size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity)
   return 0;
 }
 
-unsigned SetErrorMode(unsigned /*mode*/) { return 0; }
-
 }  // namespace kestrel::platform

@@ -25,8 +25,4 @@ size_t WideCharToAnsi(const wchar_t* source, char* destination, size_t capacity)
 // Terminated ANSI string to wide characters; same return convention.
 size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity);
 
-// The process error mode (Windows' SetErrorMode); elsewhere there are no
-// error boxes to suppress, and nothing is set.
-unsigned SetErrorMode(unsigned mode);
-
 }  // namespace kestrel::platform

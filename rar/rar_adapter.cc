@@ -6,7 +6,7 @@
 
 #include "api/family_adapter.h"
 #include "api/handle_tag.h"
-#include "platform/codepage.h"
+#include "platform/error_mode.h"
 #include "rar/rar_handle.h"
 #include "rar/rar_library.h"
 #include "rar/rar_status.h"

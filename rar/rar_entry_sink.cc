@@ -5,19 +5,21 @@
 
 namespace kestrel::rar {
 
-bool EntrySink::Create(const char* path) {
+bool EntrySink::Create(const char* path, uint64_t ceiling) {
   Discard();
   file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
   path_ = path;
   written_ = 0;
+  ceiling_ = ceiling;
   failed_ = false;
   return true;
 }
 
 bool EntrySink::Write(const unsigned char* data, size_t size) {
   if (file_ == nullptr || failed_) return false;
-  if (std::fwrite(data, 1, size, file_) != size) {
+  if (size > ceiling_ - written_) size = static_cast<size_t>(ceiling_ - written_);
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
     failed_ = true;
     return false;
   }

@@ -1,13 +1,15 @@
 // The Windows side of the tool's system services. Errors are reported as
 // the runtime library's errno values, as on POSIX systems. Paths are byte
 // strings in the ANSI code page, as the library's are, and go to the
-// system's "A" functions. Below the output tree's root every directory is
-// held open, without leave to rename or delete it, from the moment it is
-// entered, and each step down opens the child by the held directory's own
-// path with reparse points (links, junctions) not followed: nothing can
-// redirect a later step.
+// system's "A" functions, except below the output tree's root: there a
+// path may grow longer than those functions take, and the wide functions
+// get the held directory's path in its long form. Every directory of the
+// tree is held open, without leave to rename or delete it, from the moment
+// it is entered, and each step down opens the child by the held
+// directory's own path with reparse points (links, junctions) not
+// followed: nothing can redirect a later step.
 #ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600  // GetFinalPathNameByHandleA
+#define _WIN32_WINNT 0x0600  // GetFinalPathNameByHandleW
 #endif
 #include <io.h>
 #include <windows.h>
@@ -124,19 +126,45 @@ std::string UniqueSuffix(int attempt) {
          std::to_string(attempt);
 }
 
-// The long form of the path of a held directory.
-std::string HeldPath(intptr_t native) {
-  std::vector<char> buffer(kLongPathCapacity);
-  const DWORD length = GetFinalPathNameByHandleA(reinterpret_cast<HANDLE>(native), buffer.data(),
+// The ANSI string in UTF-16; empty when it is empty or cannot be converted.
+std::wstring Wide(const std::string& ansi) {
+  if (ansi.empty()) return std::wstring();
+  const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
+  return wide;
+}
+
+// The long form ("\\?\C:\...") of the path of a held directory, with the
+// separator behind it; empty when it cannot be told.
+std::wstring HeldPath(intptr_t native) {
+  std::vector<wchar_t> buffer(kLongPathCapacity);
+  const DWORD length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(native), buffer.data(),
                                                  kLongPathCapacity, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= kLongPathCapacity) return std::string();
-  return std::string(buffer.data(), length);
+  if (length == 0 || length >= kLongPathCapacity) return std::wstring();
+  std::wstring path(buffer.data(), length);
+  if (path.back() != L'\\') path += L'\\';  // a drive's root has it already
+  return path;
+}
+
+// The long-form path of the entry called name in a held directory; empty
+// when it cannot be told, so that no call ever lands on the directory itself.
+std::wstring ChildPath(intptr_t native, const std::string& name) {
+  SetLastError(ERROR_SUCCESS);
+  const std::wstring wide_name = Wide(name);
+  if (wide_name.empty()) {
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_NAME);
+    return std::wstring();
+  }
+  const std::wstring parent = HeldPath(native);
+  return parent.empty() ? std::wstring() : parent + wide_name;
 }
 
 // A directory held open: it can be neither renamed nor deleted meanwhile.
-HANDLE OpenDirectory(const std::string& path, bool follow_reparse_point) {
+HANDLE OpenDirectory(const std::wstring& path, bool follow_reparse_point) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_reparse_point ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                      flags, nullptr);
 }
 
@@ -285,7 +313,7 @@ Directory::~Directory() {
 }
 
 Error Directory::OpenRoot(const std::string& path, Directory* root) {
-  Handle directory(OpenDirectory(path, true));
+  Handle directory(OpenDirectory(Wide(path), true));
   if (!directory.valid()) return LastError();
   BY_HANDLE_FILE_INFORMATION information;
   if (!GetFileInformationByHandle(directory.get(), &information)) return LastError();
@@ -296,12 +324,12 @@ Error Directory::OpenRoot(const std::string& path, Directory* root) {
 }
 
 Directory::Outcome Directory::OpenChild(const std::string& name, Directory* child, Error* error) const {
-  const std::string parent = HeldPath(native_);
-  if (parent.empty()) {
+  const std::wstring path = ChildPath(native_, name);
+  if (path.empty()) {
     *error = LastError();
     return Outcome::kFailed;
   }
-  Handle directory(OpenDirectory(parent + "\\" + name, false));
+  Handle directory(OpenDirectory(path, false));
   if (!directory.valid()) {
     *error = LastError();
     return Outcome::kFailed;
@@ -325,9 +353,8 @@ Directory::Outcome Directory::OpenChild(const std::string& name, Directory* chil
 Directory::Outcome Directory::OpenOrMakeChild(const std::string& name, Directory* child, Error* error) const {
   const Outcome outcome = OpenChild(name, child, error);
   if (outcome != Outcome::kFailed || *error != ENOENT) return outcome;
-  const std::string parent = HeldPath(native_);
-  if (parent.empty() || (!CreateDirectoryA((parent + "\\" + name).c_str(), nullptr) &&
-                         GetLastError() != ERROR_ALREADY_EXISTS)) {
+  const std::wstring path = ChildPath(native_, name);
+  if (path.empty() || (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)) {
     *error = LastError();
     return Outcome::kFailed;
   }
@@ -335,8 +362,8 @@ Directory::Outcome Directory::OpenOrMakeChild(const std::string& name, Directory
 }
 
 Directory::Outcome Directory::MakeChild(const std::string& name, Directory* child, Error* error) const {
-  const std::string parent = HeldPath(native_);
-  if (parent.empty() || !CreateDirectoryA((parent + "\\" + name).c_str(), nullptr)) {
+  const std::wstring path = ChildPath(native_, name);
+  if (path.empty() || !CreateDirectoryW(path.c_str(), nullptr)) {
     *error = LastError();
     return *error == EEXIST ? Outcome::kNameTaken : Outcome::kFailed;
   }
@@ -346,8 +373,8 @@ Directory::Outcome Directory::MakeChild(const std::string& name, Directory* chil
 // Without MOVEFILE_REPLACE_EXISTING the move fails on any name already
 // taken, a link included; to another volume it copies.
 Directory::Outcome Directory::MoveFileIn(const std::string& source_path, const std::string& name, Error* error) const {
-  const std::string parent = HeldPath(native_);
-  if (parent.empty() || !MoveFileExA(source_path.c_str(), (parent + "\\" + name).c_str(), MOVEFILE_COPY_ALLOWED)) {
+  const std::wstring path = ChildPath(native_, name);
+  if (path.empty() || !MoveFileExW(Wide(source_path).c_str(), path.c_str(), MOVEFILE_COPY_ALLOWED)) {
     *error = LastError();
     return *error == EEXIST ? Outcome::kNameTaken : Outcome::kFailed;
   }

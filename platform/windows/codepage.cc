@@ -41,6 +41,4 @@ size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity)
   return TerminatedOrZero(written, destination, capacity);
 }
 
-unsigned SetErrorMode(unsigned mode) { return ::SetErrorMode(mode); }
-
 }  // namespace kestrel::platform

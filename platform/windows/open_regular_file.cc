@@ -1,8 +1,9 @@
 #include "platform/open_regular_file.h"
 
 #include <fcntl.h>
-#include <io.h>
 #include <windows.h>
+
+#include "platform/windows/stream_from_handle.h"
 
 namespace kestrel::platform {
 
@@ -19,14 +20,7 @@ std::FILE* OpenRegularFile(const char* path) {
     CloseHandle(handle);
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = _fdopen(fd, "rb");
-  if (file == nullptr) _close(fd);  // closes the handle too
-  return file;
+  return StreamFromHandle(handle, _O_RDONLY, "rb");
 }
 
 }  // namespace kestrel::platform

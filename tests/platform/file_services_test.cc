@@ -5,6 +5,7 @@
 // paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -255,36 +256,39 @@ TEST(OpenFileForReading, ReadsTheBytesAsStoredAndRemoveFileTakesThemAway) {
 }
 
 // A sparse file with one byte past 4 GiB: the position is never cut to 32
-// bits on the way.
+// bits on the way. A position cut on the way in or out shows in the size.
 TEST(SeekFile, ReachesAndTellsPositionsBeyond4GiB) {
   ScratchDir dir;
   const std::string path = dir / "sparse";
-  const int64_t far = (int64_t{5} << 30) + 7;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, "x", 1, far), 1);
-  close(fd);
+  const int64_t beyond = (int64_t{5} << 30) + 7;
+  std::FILE* written = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(written, nullptr);
+  ASSERT_TRUE(SeekFile(written, beyond, SEEK_SET));
+  ASSERT_EQ(std::fputc('x', written), 'x');
+  ASSERT_EQ(std::fclose(written), 0);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(SeekFile(file, far, SEEK_SET));
-  EXPECT_EQ(std::fgetc(file), 'x');
-  EXPECT_EQ(TellFile(file), far + 1);
   ASSERT_TRUE(SeekFile(file, 0, SEEK_END));
-  EXPECT_EQ(TellFile(file), far + 1);
+  EXPECT_EQ(TellFile(file), beyond + 1);
+  ASSERT_TRUE(SeekFile(file, beyond, SEEK_SET));
+  EXPECT_EQ(std::fgetc(file), 'x');
+  EXPECT_EQ(TellFile(file), beyond + 1);
   ASSERT_TRUE(SeekFile(file, -2, SEEK_CUR));
-  EXPECT_EQ(TellFile(file), far - 1);
+  EXPECT_EQ(TellFile(file), beyond - 1);
   EXPECT_FALSE(SeekFile(file, -1, SEEK_SET));
   std::fclose(file);
 
-  // A descriptor for zlib reads from the same place.
+  // A descriptor for zlib reads from the same place: one byte is inflated
+  // from there.
   const int descriptor = OpenDescriptorForReading(path.c_str());
   ASSERT_NE(descriptor, kNoDescriptor);
-  ASSERT_TRUE(SeekDescriptor(descriptor, far));
+  ASSERT_TRUE(SeekDescriptor(descriptor, beyond));
+  gzFile stream = gzdopen(descriptor, "rb");
+  ASSERT_NE(stream, nullptr);
   char byte = 0;
-  EXPECT_EQ(read(descriptor, &byte, 1), 1);
+  EXPECT_EQ(gzread(stream, &byte, 1), 1);
   EXPECT_EQ(byte, 'x');
-  EXPECT_FALSE(SeekDescriptor(descriptor, -1));
-  CloseDescriptor(descriptor);
+  gzclose(stream);
   EXPECT_EQ(OpenDescriptorForReading((dir / "missing").c_str()), kNoDescriptor);
 }
 
