@@ -51,6 +51,14 @@ std::vector<std::string> ScratchDir::Files() const {
   return names;
 }
 
+BytesStream::BytesStream(const std::string& bytes) {
+  WriteFile(dir_ / "bytes", bytes);
+  file_ = std::fopen((dir_ / "bytes").c_str(), "rb");
+  if (file_ == nullptr) throw std::runtime_error("cannot read " + dir_ / "bytes");
+}
+
+BytesStream::~BytesStream() { std::fclose(file_); }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

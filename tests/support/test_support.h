@@ -2,6 +2,7 @@
 // and what the standard tools extracted from them.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,21 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+// A stream that reads the given bytes (what fmemopen gives where it exists):
+// a file in a scratch directory, closed and removed with the object.
+class BytesStream {
+ public:
+  explicit BytesStream(const std::string& bytes);
+  ~BytesStream();
+  BytesStream(const BytesStream&) = delete;
+  BytesStream& operator=(const BytesStream&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  ScratchDir dir_;
+  std::FILE* file_ = nullptr;
 };
 
 std::string ReadFile(const std::string& path);
