@@ -77,7 +77,7 @@ TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
   ASSERT_NE(Open(archive, temp_.path()), nullptr);
   Walker walker(kRarExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().code, RESULT_OK);
-  std::remove(archive.c_str());
+  if (std::remove(archive.c_str()) != 0) GTEST_SKIP() << "this system removes no file that is held open";
   EXPECT_EQ(walker.First().code, RESULT_OPEN_ERROR);
   EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "no walk was prepared";
   WriteFile(archive, "not an archive at all");

@@ -66,6 +66,13 @@ TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
 }
 
 const int OK = RESULT_OK;
+// The Windows library gives a RAR 5.0 link's target with the system's own
+// separators.
+#ifdef _WIN32
+const char kRar5OutsideTarget[] = "..\\outside\\target.txt";
+#else
+const char kRar5OutsideTarget[] = "../outside/target.txt";
+#endif
 const int END = RESULT_END_OF_ARCHIVE;
 const int ENCRYPTED = RESULT_ENCRYPTED;
 const int TOO_LARGE = RESULT_TOO_LARGE;
@@ -140,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"links.rar", 20, {OK, OK, TOO_LARGE, RESULT_CRC_ERROR, FAILURE, OK, END}, {}},
         WalkCase{"rar5-links.rar", kNoLimit, {OK, FAILURE, OK, OK, OK, FAILURE, END},
                  {"data.txt", "copy.txt", "other.txt", "link", "outside_link", "hard.txt"},
-                 {{"link", "data.txt"}, {"outside_link", "../outside/target.txt"}}},
+                 {{"link", "data.txt"}, {"outside_link", kRar5OutsideTarget}}},
         // Behind an encrypted entry of a solid stream the library decodes
         // nothing: the rest is reported from the headers.
         WalkCase{"solid-encrypted.rar", kNoLimit, {OK, ENCRYPTED, ENCRYPTED, ENCRYPTED, END},

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/path_separator.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
 #include "tests/support/test_support.h"
@@ -120,14 +121,18 @@ TEST_F(TarCalls, TemporaryDirectoryTooLongMissingOrEndingInASeparator) {
   EXPECT_EQ(walker.Next().entry, "two.txt") << "the walk goes on behind the refusal";
   EXPECT_TRUE(Close());
 
-  // The temporary path's missing directories are made first.
-  // A backslash is no separator in this system's paths.
+  // The temporary path's missing directories are made first; a backslash
+  // separates them only where the system's paths take it as a separator.
   const std::string missing = temp_ / "made\\on/demand";
   ASSERT_NE(OpenFixture("dir-and-file.tar", missing), nullptr);
   const Step made = Walker(kTarExports, handle_, missing).First();
   EXPECT_EQ(made.code, RESULT_OK);
   EXPECT_EQ(made.data, "four");
-  EXPECT_FALSE(FileExists(temp_ / "made")) << "only directories along the path are made";
+  if (platform::IsDirectorySeparator('\\')) {
+    EXPECT_EQ(KindOf(temp_ / "made"), Kind::kDirectory);
+  } else {
+    EXPECT_FALSE(FileExists(temp_ / "made")) << "only directories along the path are made";
+  }
   EXPECT_TRUE(Close());
 
   const std::string trailing = temp_.path() + "/";
