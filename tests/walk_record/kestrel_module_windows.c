@@ -42,3 +42,8 @@ int LoadKestrel(const char* path, FamilyCalls calls[kFamilyCount]) {
 }
 
 void UseBinaryOutput(void) { _setmode(_fileno(stdout), _O_BINARY); }
+
+void RemoveTempFile(const char* path) {
+  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path);
+}

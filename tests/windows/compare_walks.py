@@ -17,6 +17,7 @@ compare_walks.py --cmake CMAKE --source DIR --linux-build DIR
                  --windows-record EMULATOR... RECORD.exe -- FIXTURES [SHARED]"""
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -67,13 +68,107 @@ def record(command, archives):
     return result.stdout.split(b"\n")
 
 
-# Platform differences the README lists, each a test of one pair of record
-# lines (Linux, Windows) that differ; True when the difference is that one.
-PLATFORM_DIFFERENCES = []
+GET_LINE = re.compile(rb'^(first|next) (-?\d+) name="([^"]*)" temp="([^"]*)" sha256=(\S+)$')
+ESCAPED_OR_BYTE = re.compile(rb"\\x[0-9a-f]{2}|.", re.S)
+BACKSLASH = b"\\x5c"
 
 
-def documented(linux, windows):
-    return any(difference(linux, windows) for difference in PLATFORM_DIFFERENCES)
+def get_fields(line):
+    """(call, code, name, temp, sha256) of a get call's line, or None."""
+    match = GET_LINE.match(line)
+    return match.groups() if match else None
+
+
+def characters(name):
+    """A recorded name's bytes, each escape one item."""
+    return ESCAPED_OR_BYTE.findall(name)
+
+
+def unrepresentable_matches(linux, windows):
+    """Linux's name, where each '?' (a character the ANSI code page lacks)
+    may stand on Windows for a look-alike the system chose (one byte) or
+    for '??' (a character beyond the first Unicode plane, two UTF-16
+    units); every other byte the same."""
+    pending = [(0, 0)]
+    seen = set()
+    while pending:
+        at_linux, at_windows = pending.pop()
+        if (at_linux, at_windows) in seen:
+            continue
+        seen.add((at_linux, at_windows))
+        if at_linux == len(linux):
+            if at_windows == len(windows):
+                return True
+            continue
+        if at_windows == len(windows):
+            continue
+        if linux[at_linux] == b"?":
+            pending.append((at_linux + 1, at_windows + 1))
+            if windows[at_windows:at_windows + 2] == [b"?", b"?"]:
+                pending.append((at_linux + 1, at_windows + 2))
+        elif linux[at_linux] == windows[at_windows]:
+            pending.append((at_linux + 1, at_windows + 1))
+    return False
+
+
+def unrepresentable_characters(linux, windows, _contents):
+    if linux[:2] != windows[:2] or linux[3:] != windows[3:]:
+        return False
+    return unrepresentable_matches(characters(linux[2]), characters(windows[2]))
+
+
+def drive_made_folder(linux, windows, _contents):
+    """The Windows RAR library turns a stored "C:" into a folder "C_"; Linux
+    drops the drive."""
+    name = windows[2]
+    return (linux[:2] == windows[:2] and linux[3:] == windows[3:] and len(name) > 2 and name[:1].isalpha() and
+            name[1:2] == b"_" and name[2:2 + len(BACKSLASH)] == BACKSLASH and name[2 + len(BACKSLASH):] == linux[2])
+
+
+def link_target_separators(linux, windows, contents):
+    """A RAR 5.0 link's file holds its target with '\\' between the parts on
+    Windows, with '/' on Linux."""
+    if linux[:4] != windows[:4]:
+        return False
+    on_linux, on_windows = contents()
+    return on_linux is not None and on_linux != on_windows and on_linux.replace(b"/", b"\\") == on_windows
+
+
+# Platform differences the README lists, each a test of one pair of get
+# lines (Linux, Windows) that differ; contents() gives the two temporary
+# files' bytes, walked again for the purpose.
+PLATFORM_DIFFERENCES = [unrepresentable_characters, drive_made_folder, link_target_separators]
+
+
+def kept_contents(linux_command, windows_command, archive, line_in_archive):
+    """The temporary files of the get call at line_in_archive of a walk of
+    archive alone, on each system."""
+    files = []
+    for command in (linux_command, windows_command):
+        with tempfile.TemporaryDirectory() as temp:
+            result = subprocess.run(command + ["--keep", temp, "%s:%s" % archive], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, check=False)
+            lines = result.stdout.split(b"\n")
+            fields = get_fields(lines[line_in_archive]) if line_in_archive < len(lines) else None
+            path = os.path.join(temp, fields[3].decode()) if fields else ""
+            if not fields or not os.path.isfile(path):
+                return None, None
+            with open(path, "rb") as kept:
+                files.append(kept.read())
+    return files[0], files[1]
+
+
+def archive_pair(line):
+    """(family, path) of an "archive FAMILY PATH" line."""
+    _, family, path = line.decode().split(" ", 2)
+    return family, path
+
+
+def documented(linux, windows, contents):
+    linux_fields, windows_fields = get_fields(linux), get_fields(windows)
+    if linux_fields is None or windows_fields is None:
+        return False
+    return any(difference(linux_fields, windows_fields, contents) for difference in PLATFORM_DIFFERENCES)
 
 
 def main():
@@ -104,11 +199,15 @@ def main():
             calls += on_linux.startswith((b"first", b"next"))
             if on_linux == on_windows:
                 continue
-            if documented(on_linux, on_windows):
+            start = max(i for i in range(min(number, len(linux_lines) - 1) + 1)
+                        if linux_lines[i].startswith(b"archive "))
+            pair = archive_pair(linux_lines[start])
+            contents = lambda: kept_contents(linux, args.windows_record, pair, number - start)
+            if documented(on_linux, on_windows, contents):
                 accepted += 1
                 continue
             differences += 1
-            archive = next((l for l in reversed(linux_lines[:number + 1]) if l.startswith(b"archive ")), b"")
+            archive = linux_lines[start]
             print("%s\n  linux:   %s\n  windows: %s" % (archive.decode(errors="replace"),
                                                       on_linux.decode(errors="replace"),
                                                       on_windows.decode(errors="replace")))
