@@ -2,6 +2,8 @@
 // failed extraction leaves, the end, and what the open refuses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/path_separator.h"
@@ -156,6 +158,54 @@ TEST(TarOpen, RefusesWhatIsNoArchiveOfTheFamily) {
   char temp_name[22];
   EXPECT_EQ(TAR_GetFirstFile(nullptr, entry, temp_name), RESULT_FAILURE);
   EXPECT_EQ(TAR_GetNextFile(nullptr, entry, temp_name), RESULT_FAILURE);
+}
+
+// A ustar header block for a plain file of the given size.
+std::string UstarHeader(const std::string& name, uint64_t size) {
+  std::string block(512, '\0');
+  const auto put = [&block](size_t at, const std::string& text) { block.replace(at, text.size(), text); };
+  const auto octal = [](uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llo", digits, static_cast<unsigned long long>(value));
+    return std::string(text);
+  };
+  put(0, name);
+  put(100, octal(0644, 7));
+  put(108, octal(0, 7));
+  put(116, octal(0, 7));
+  put(124, octal(size, 11));
+  put(136, octal(0, 11));
+  put(148, std::string(8, ' '));
+  block[156] = '0';
+  put(257, std::string("ustar\0" "00", 8));
+  unsigned sum = 0;
+  for (unsigned char c : block) sum += c;
+  put(148, octal(sum, 6));
+  block[154] = '\0';
+  return block;
+}
+
+// An entry over 4 GiB is too large whatever the limit (its size cut to 32
+// bits would pass), and the header behind it, past 4 GiB, is found: sizes
+// and offsets keep 64 bits on a 32-bit build too. The archive is sparse.
+TEST_F(TarCalls, EntryOver4GiBIsRefusedAndTheHeaderBehindItFound) {
+  constexpr uint64_t kHugeSize = (uint64_t{1} << 32) + 1000;
+  const uint64_t after_huge = 512 + (kHugeSize + 511) / 512 * 512;
+  ScratchDir dir;
+  const std::string archive = dir / "huge.tar";
+  std::string tail = UstarHeader("after.txt", 5) + "after";
+  tail.resize(tail.size() + 507 + 1024, '\0');  // the data's block, then the two end blocks
+  ASSERT_TRUE(WriteAt(archive, 0, UstarHeader("huge.bin", kHugeSize)));
+  ASSERT_TRUE(WriteAt(archive, after_huge, tail));
+
+  ASSERT_NE(Open(archive, temp_.path()), nullptr);
+  Walker walker(kTarExports, handle_, temp_.path());
+  EXPECT_EQ(walker.First().code, RESULT_TOO_LARGE);
+  const Step after = walker.Next();
+  EXPECT_EQ(after.code, RESULT_OK);
+  EXPECT_EQ(after.entry, "after.txt");
+  EXPECT_EQ(after.data, "after");
+  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
 }
 
 }  // namespace
