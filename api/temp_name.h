@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-namespace kestrel {
+#include "api/family.h"
 
-enum class Family { kArj, kCabmscf, kRar, kTar, kZip };
+namespace kestrel {
 
 // Builds the family's next name in its buffer, advances its counter and
 // returns the buffer. The name stays valid until the family's next call.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "api/family_adapter.h"
+#include "api/handle_tag.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "arj/arj_engine_state.h"
@@ -17,6 +18,7 @@
 #include "arj/arj_volume_name.h"
 #include "include/kestrel.h"
 #include "platform/codepage.h"
+#include "platform/file_stream.h"
 #include "platform/open_regular_file.h"
 
 namespace kestrel::arj {
@@ -46,7 +48,7 @@ ArjException RewindArchive(ArjHandle& handle) {
   BeginOperation(handle);
   if (!handle.archive) return Raise(ARJ_ERR_GENERAL);  // a volume failed to open: nothing to rewind
   handle.exhausted = false;
-  std::fseek(handle.archive.get(), 0, SEEK_SET);
+  platform::SeekFile(handle.archive.get(), 0, SEEK_SET);
   if (!ReadArjHeader(true, handle.archive.get())) return Fail(ARJ_ERR_NOT_ARJ);
   return kNone;
 }
@@ -54,7 +56,7 @@ ArjException RewindArchive(ArjHandle& handle) {
 // Gives up a split entry whose next part cannot be had: its file goes.
 ArjException AbandonSplitEntry(const char* tempPath, int code) {
   CloseEngineOutputs();
-  std::remove(tempPath);
+  platform::RemoveFile(tempPath);
   return Raise(code);
 }
 
@@ -176,8 +178,8 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     handle->archivePath = const_cast<char*>(archive_path);
     handle->tempDir = temp_dir;
     handle->sizeLimit = size_limit;
-    handle->archive.reset(std::fopen(archive_path, "rb"));
-    if (handle->archive && !RewindArchive(*handle)) return handle;
+    handle->archive.reset(platform::OpenFileForReading(archive_path));
+    if (handle->archive && !RewindArchive(*handle)) return HostHandle(handle);
   } catch (...) {
     // Whatever went wrong, the open fails the same way: no handle.
   }

@@ -9,13 +9,9 @@
 
 #include "arj/arj_bit_reader.h"
 #include "arj/arj_format.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::arj {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // The fields of the header read last.
 struct ArjHeader {
@@ -61,8 +57,8 @@ struct ArjEngineState {
   bool ansiNames = false;
   std::FILE* archive = nullptr;  // owned by the handle
   uint32_t compressedLeft = 0;
-  FilePtr output;
-  FilePtr keptOutput;  // a split entry's file between its volumes
+  platform::FileHandle output;
+  platform::FileHandle keptOutput;  // a split entry's file between its volumes
   char keptName[kEntryNameCapacity] = {};  // that entry's name, which every continuation repeats
   uint32_t crc = 0;
   BitReader bitReader;

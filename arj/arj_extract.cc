@@ -15,6 +15,7 @@
 #include "platform/create_new_file.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
+#include "platform/file_stream.h"
 #include "platform/file_time.h"
 
 namespace kestrel::arj {
@@ -52,7 +53,7 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
     engine.output.reset(file);
     // A part that resumes at an offset starts behind that many zero bytes.
     if (h.resumeOffset != 0) {
-      fseeko(file, static_cast<off_t>(h.resumeOffset) - 1, SEEK_SET);
+      platform::SeekFile(file, int64_t{h.resumeOffset} - 1, SEEK_SET);
       std::fputc(0, file);
     }
   }
@@ -82,7 +83,7 @@ bool Decode(ArjEngineState& engine) {
     }
     window4 = engine.method4Window.get();
   }
-  const off_t dataStart = ftello(engine.archive);
+  const int64_t dataStart = platform::TellFile(engine.archive);
   BitReader& reader = engine.bitReader;
   reader.Start(engine.archive, engine.compressedLeft);
   EngineSink sink;
@@ -92,7 +93,7 @@ bool Decode(ArjEngineState& engine) {
   // reader would have taken.
   const uint32_t taken = reader.BytesTaken();
   engine.compressedLeft -= taken;
-  fseeko(engine.archive, dataStart + static_cast<off_t>(taken), SEEK_SET);
+  platform::SeekFile(engine.archive, dataStart + taken, SEEK_SET);
   if (result == DecodeResult::kNoMemory) {
     RaiseArjError(kMsgOutOfMemory);
     return false;
@@ -103,7 +104,7 @@ bool Decode(ArjEngineState& engine) {
 void StampFinishedFile(ArjEngineState& engine) {
   const ArjHeader& h = engine.header;
   if (engine.output) {
-    if (std::fclose(engine.output.release()) != 0) RaiseArjError(kMsgDiskFull);
+    if (!platform::CloseFile(engine.output.release())) RaiseArjError(kMsgDiskFull);
   }
   const char* target = engine.buffers.targetName;
   platform::SetLastWriteTimeFromDos(target, h.timestamp);
@@ -118,7 +119,7 @@ bool CheckData(ArjEngineState& engine) {
     RaiseArjError(kMsgCrcError);
     CloseEngineOutputs();
     engine.buffers.continuedName[0] = '\0';
-    if (target[0] != '\0' && platform::CanOpenExclusively(target)) std::remove(target);
+    if (target[0] != '\0' && platform::CanOpenExclusively(target)) platform::RemoveFile(target);
   }
   target[0] = '\0';
   return passed;
@@ -137,7 +138,7 @@ bool ContinuesSplitEntry() {
   const ArjHeader& h = engine.header;
   if (!engine.keptOutput || !h.continued || h.fileType != ARJ_TYPE_BINARY) return false;
   if (std::strcmp(engine.entryName, engine.keptName) != 0) return false;
-  const off_t written = ftello(engine.keptOutput.get());
+  const int64_t written = platform::TellFile(engine.keptOutput.get());
   return written >= 0 && static_cast<uint64_t>(written) == h.resumeOffset;
 }
 
@@ -159,7 +160,7 @@ void SkipEntryData() {
     (void)std::fread(scratch, 1, left, engine.archive);
     return;
   }
-  fseeko(engine.archive, static_cast<off_t>(left), SEEK_CUR);
+  platform::SeekFile(engine.archive, left, SEEK_CUR);
 }
 
 // Text entries are written as they are stored, like binary ones: the bytes
@@ -189,8 +190,9 @@ bool CopyStored() {
   const uint32_t originalSize = engine.header.originalSize;
   uint32_t left = engine.compressedLeft < originalSize ? engine.compressedLeft : originalSize;
   // The first run ends on a multiple of the buffer size in the archive.
-  const off_t position = ftello(engine.archive);
-  size_t run = capacity - static_cast<size_t>(position < 0 ? 0 : position) % capacity;
+  const int64_t position = platform::TellFile(engine.archive);
+  const uint64_t offset = position < 0 ? 0 : static_cast<uint64_t>(position);
+  size_t run = capacity - static_cast<size_t>(offset % capacity);
   while (left > 0) {
     if (run > left) run = left;
     const size_t got = std::fread(buffer.get(), 1, run, engine.archive);

@@ -4,18 +4,19 @@
 
 #include <cstdint>
 
+#include "api/handle_tag.h"
 #include "arj/arj_engine_state.h"
 #include "arj/arj_format.h"
 
 namespace kestrel::arj {
 
-struct ArjHandle {
+struct ArjHandle : TaggedHandle<Family::kArj> {
   // The host's buffer, held by reference: a volume step writes the next
   // volume's name into it (same length).
   char* archivePath = nullptr;
   const char* tempDir = nullptr;  // the host's string, held by reference
   uint32_t sizeLimit = 0;
-  FilePtr archive;  // the open archive or volume; none after a volume failed to open
+  platform::FileHandle archive;  // the open archive or volume; none after a volume failed to open
   // Set once an entry spanning volumes was extracted: from then on every
   // get call reports the end.
   bool stopped = false;

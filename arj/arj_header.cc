@@ -6,6 +6,7 @@
 #include "arj/arj_engine_state.h"
 #include "arj/arj_errors.h"
 #include "arj/arj_format.h"
+#include "platform/file_stream.h"
 #include "platform/time_zone.h"
 
 namespace kestrel::arj {
@@ -164,7 +165,7 @@ bool ReadExtendedHeaders(ArjEngineState& engine, std::FILE* archive) {
     CrcBytes(chunk, 1);
     if (continuation && engine.keptExtendedBytes == 0) {
       // The rest of the data and the check value, unchecked.
-      std::fseek(archive, static_cast<long>(size) + 3, SEEK_CUR);
+      platform::SeekFile(archive, int64_t{size} + 3, SEEK_CUR);
       continue;
     }
     // A size of 1 holds the type byte alone; it has no flag byte or content.
@@ -212,7 +213,7 @@ uint32_t UnixTimeToDos(uint32_t unixTime, long secondsWest, bool hasDaylightSavi
 bool ReadArjHeader(bool isMain, std::FILE* archive) {
   ArjEngineState& engine = Engine();
   ArjHeader& h = engine.header;
-  h.headerPos = ftello(archive);
+  h.headerPos = platform::TellFile(archive);
   h.endOfArchive = false;
   if (ReadWord(archive) != ARJ_HEADER_ID) {
     RaiseArjError(isMain ? kMsgNotArj : kMsgBadHeader);

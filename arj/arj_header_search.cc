@@ -6,6 +6,7 @@
 
 #include "arj/arj_crc.h"
 #include "arj/arj_format.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::arj {
 namespace {
@@ -44,7 +45,7 @@ bool ChecksOut(const uint8_t* header, size_t available, uint64_t* checked) {
 
 bool SeekNextArjHeader(std::FILE* archive, int64_t from) {
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBufferSize]);
-  if (!buffer || fseeko(archive, static_cast<off_t>(from), SEEK_SET) != 0) return false;
+  if (!buffer || !platform::SeekFile(archive, from, SEEK_SET)) return false;
   uint8_t* bytes = buffer.get();
   int64_t bufferStart = from;  // file offset of bytes[0]
   size_t filled = 0;
@@ -71,7 +72,7 @@ bool SeekNextArjHeader(std::FILE* archive, int64_t from) {
       }
       const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
       if (at + 1 < filled && bytes[at + 1] == kIdentifierHigh && ChecksOut(bytes + at, filled - at, &checked)) {
-        return fseeko(archive, static_cast<off_t>(bufferStart + static_cast<int64_t>(at)), SEEK_SET) == 0;
+        return platform::SeekFile(archive, bufferStart + static_cast<int64_t>(at), SEEK_SET);
       }
       const uint64_t passedOver = static_cast<uint64_t>(bufferStart - from) + at;
       if (checked > kCheckAllowance + passedOver) return false;

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "api/family_adapter.h"
+#include "api/handle_tag.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "cab/cab_file_system.h"
@@ -163,7 +164,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     } else if (!PlanOffer(*cab, facts)) {
       return nullptr;
     }
-    return cab.release();
+    return HostHandle(cab.release());
   } catch (...) {
     return nullptr;
   }

@@ -12,7 +12,7 @@
 
 #include "platform/create_new_file.h"
 #include "platform/file_examine.h"
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -53,7 +53,7 @@ void Close(mspack_file* file);
 mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   std::FILE* stream = nullptr;
   switch (mode) {
-    case MSPACK_SYS_OPEN_READ: stream = std::fopen(filename, "rb"); break;
+    case MSPACK_SYS_OPEN_READ: stream = platform::OpenFileForReading(filename); break;
     case MSPACK_SYS_OPEN_WRITE: stream = platform::CreateNewFile(filename); break;
     // The cabinet decompressor reads cabinets and writes new files only.
     default: return nullptr;
@@ -61,7 +61,7 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   if (stream == nullptr) return nullptr;
   auto* file = new (std::nothrow) CabFile;
   if (file == nullptr) {
-    std::fclose(stream);
+    platform::CloseFile(stream);
     return nullptr;
   }
   file->stream = stream;
@@ -83,7 +83,7 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
 
 void Close(mspack_file* file) {
   if (file == nullptr) return;
-  std::fclose(StreamOf(file));
+  platform::CloseFile(StreamOf(file));
   delete static_cast<CabFile*>(file);
 }
 

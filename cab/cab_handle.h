@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "api/handle_tag.h"
 #include "cab/cab_file_system.h"
 
 namespace kestrel::cab {
@@ -25,7 +26,7 @@ struct CabinetPathNode {
   CabinetPathNode* next;
 };
 
-struct CabHandle {
+struct CabHandle : TaggedHandle<Family::kCabmscf> {
   CabHandle() = default;
   // Closes the set (the first cabinet frees all appended ones), destroys the
   // decompressor and frees the path nodes.

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 namespace kestrel::cab {
 
@@ -16,9 +15,5 @@ constexpr size_t kFilesOffsetAt = 16;
 constexpr size_t kFolderCountAt = 26;
 constexpr size_t kFileCountAt = 28;
 constexpr size_t kFlagsAt = 30;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace kestrel::cab

@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "cab/cab_handle.h"
+#include "platform/path_separator.h"
 
 namespace kestrel::cab {
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 bool IsBareName(const char* name) {
   if (*name == '\0') return false;
   for (const char* c = name; *c != '\0'; ++c) {
-    if (IsSeparator(*c)) return false;
+    if (platform::IsPathSeparator(*c)) return false;
   }
   return true;
 }
@@ -25,15 +24,9 @@ bool BuildFollowingCabinetPath(const char* archive_path, const char* next_name, 
   const size_t archive_length = std::strlen(archive_path);
   if (archive_length + 1 > capacity || !IsBareName(next_name)) return false;
 
-  size_t directory_length = 0;
-  bool has_directory = false;
-  for (size_t i = archive_length; i > 0; --i) {
-    if (IsSeparator(archive_path[i - 1])) {
-      directory_length = i - 1;
-      has_directory = true;
-      break;
-    }
-  }
+  const char* separator = platform::LastPathSeparator(archive_path, archive_length);
+  const bool has_directory = separator != nullptr;
+  const size_t directory_length = has_directory ? static_cast<size_t>(separator - archive_path) : 0;
   const size_t name_length = std::strlen(next_name);
   const size_t joined_length = has_directory ? directory_length + 1 + name_length : name_length;
   if (joined_length + 1 > kFollowingCabinetPathLimit || joined_length + 1 > capacity) return false;

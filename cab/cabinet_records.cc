@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "cab/cabinet_header_layout.h"
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -126,7 +125,7 @@ bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>*
 }  // namespace
 
 bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return false;
   RecordStream in(file.get(), start);
   if (!in.SeekTo(0)) return false;

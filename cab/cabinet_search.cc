@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cab/cabinet_header_layout.h"
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -27,7 +27,7 @@ bool PlausibleHeader(const uint8_t* header, int64_t bytes_left) {
 
 std::vector<int64_t> FindCabinetCandidates(const char* path) {
   std::vector<int64_t> candidates;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file || !platform::SeekFile(file.get(), 0, SEEK_END)) return candidates;
   const int64_t length = platform::TellFile(file.get());
   if (length < 0 || !platform::SeekFile(file.get(), 0, SEEK_SET)) return candidates;

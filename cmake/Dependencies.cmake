@@ -37,6 +37,11 @@ endif()
 if(NOT EXISTS ${UNRAR_SOURCE_DIR}/dll.hpp)
   message(FATAL_ERROR "The UnRAR library's header is missing from ${UNRAR_SOURCE_DIR}: run scripts/setup")
 endif()
+# Away from Windows the header spells the Windows types itself when told so.
+set(KESTREL_UNRAR_SYSTEM_TYPES ${CMAKE_BINARY_DIR}/unrar-system-types)
+file(CONFIGURE OUTPUT ${KESTREL_UNRAR_SYSTEM_TYPES}/unrar_system_types.h CONTENT "#define _UNIX\n")
 add_library(kestrel_dep_unrar INTERFACE)
-target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${UNRAR_SOURCE_DIR})
+target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${UNRAR_SOURCE_DIR} ${KESTREL_UNRAR_SYSTEM_TYPES})
+# It stores no NTFS streams here, and hands none out.
+target_compile_definitions(kestrel_dep_unrar INTERFACE KESTREL_UNRAR_HANDS_OUT_STREAMS=0)
 target_link_libraries(kestrel_dep_unrar INTERFACE ${UNRAR_LIBRARY})

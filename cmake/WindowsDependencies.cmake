@@ -93,9 +93,17 @@ kestrel_windows_library(kestrel_dep_unrar_code unrar
   INCLUDES ${KESTREL_UNRAR_CASE_FIX}
   LIBRARIES wbemuuid ole32 oleaut32 powrprof)
 target_sources(kestrel_dep_unrar_code PRIVATE ${CMAKE_CURRENT_LIST_DIR}/windows/com_string_conversion.cc)
+# The header takes its types, and the library's calling convention, from
+# the system's headers.
+set(KESTREL_UNRAR_SYSTEM_TYPES ${CMAKE_BINARY_DIR}/unrar-system-types)
+file(CONFIGURE OUTPUT ${KESTREL_UNRAR_SYSTEM_TYPES}/unrar_system_types.h
+  CONTENT "#define WIN32_LEAN_AND_MEAN\n#define NOMINMAX\n#include <windows.h>\n")
 add_library(kestrel_dep_unrar INTERFACE)
-target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${kestrel_dep_unrar_code_SOURCE_DIR})
+target_include_directories(kestrel_dep_unrar SYSTEM INTERFACE ${kestrel_dep_unrar_code_SOURCE_DIR}
+                                                              ${KESTREL_UNRAR_SYSTEM_TYPES})
 target_link_libraries(kestrel_dep_unrar INTERFACE kestrel_dep_unrar_code)
+# Decoding an entry, it hands out the entry's NTFS streams behind its data.
+target_compile_definitions(kestrel_dep_unrar INTERFACE KESTREL_UNRAR_HANDS_OUT_STREAMS=1)
 
 # liblzma (source package xz-utils): the decoding half of the library, as
 # its own CMake file lists the files, single-threaded; the definitions are

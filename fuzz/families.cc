@@ -20,8 +20,7 @@ constexpr unsigned kArjSizeLimit = 128u << 10;
 }  // namespace
 
 const Family kArj = {
-    "ARJ",
-    {ARJ_OpenArchive, ARJ_GetFirstFile, ARJ_GetNextFile, ARJ_CloseArchive},
+    kArjCalls,
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_ENCRYPTED, RESULT_CRC_ERROR, RESULT_BAD_ARCHIVE, RESULT_TOO_LARGE,
      RESULT_FAILURE, RESULT_OPEN_ERROR, RESULT_NO_MEMORY},
     kArjSizeLimit,
@@ -29,8 +28,7 @@ const Family kArj = {
 };
 
 const Family kCab = {
-    "CABMSCF",
-    {CABMSCF_OpenArchive, CABMSCF_GetFirstFile, CABMSCF_GetNextFile, CABMSCF_CloseArchive},
+    kCabCalls,
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_CRC_ERROR, RESULT_TOO_LARGE, RESULT_FAILURE, RESULT_OPEN_ERROR,
      RESULT_NO_MEMORY},
     kSizeLimit,
@@ -38,8 +36,7 @@ const Family kCab = {
 };
 
 const Family kRar = {
-    "RAR",
-    {RAR_OpenArchive, RAR_GetFirstFile, RAR_GetNextFile, RAR_CloseArchive},
+    kRarCalls,
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_ENCRYPTED, RESULT_CRC_ERROR, RESULT_BAD_ARCHIVE, RESULT_TOO_LARGE,
      RESULT_FAILURE, RESULT_CREATE_ERROR, RESULT_OPEN_ERROR, RESULT_NO_MEMORY, RESULT_VOLUME_ORDER},
     kSizeLimit,
@@ -48,16 +45,14 @@ const Family kRar = {
 
 // For a plain container; the tar fuzzer raises the figure for packed input.
 const Family kTar = {
-    "TAR",
-    {TAR_OpenArchive, TAR_GetFirstFile, TAR_GetNextFile, TAR_CloseArchive},
+    kTarCalls,
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_CRC_ERROR, RESULT_TOO_LARGE, RESULT_FAILURE},
     kSizeLimit,
     40,
 };
 
 const Family kZip = {
-    "ZIP",
-    {ZIP_OpenArchive, ZIP_GetFirstFile, ZIP_GetNextFile, ZIP_CloseArchive},
+    kZipCalls,
     {RESULT_OK, RESULT_END_OF_ARCHIVE, RESULT_ENCRYPTED, RESULT_CRC_ERROR, RESULT_BAD_ARCHIVE, RESULT_TOO_LARGE,
      RESULT_FAILURE, RESULT_CREATE_ERROR, RESULT_NO_MEMORY},
     kSizeLimit,

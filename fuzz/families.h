@@ -5,20 +5,13 @@
 
 #include <vector>
 
+#include "api/family_calls.h"
 #include "include/kestrel.h"
 
 namespace kestrel::fuzz {
 
-struct FamilyCalls {
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
-};
-
 struct Family {
-  const char* name;
-  FamilyCalls calls;
+  const FamilyCalls& calls;
   // Every code the family's status-to-result table leads to.
   std::vector<int> codes;
   // Small, so that an entry that writes past it shows at once and a walk

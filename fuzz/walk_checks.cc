@@ -18,7 +18,7 @@ constexpr size_t kSpareCalls = 16;
 
 template <typename... Args>
 [[noreturn]] void Broken(const Family& family, const char* format, Args... args) {
-  std::fprintf(stderr, "\n==kestrel-fuzz== %s: ", family.name);
+  std::fprintf(stderr, "\n==kestrel-fuzz== %s: ", family.calls.prefix);
   std::fprintf(stderr, format, args...);
   std::fprintf(stderr, "\n");
   std::abort();

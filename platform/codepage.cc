@@ -136,6 +136,4 @@ size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity) {
   return 0;
 }
 
-unsigned SetErrorMode(unsigned /*mode*/) { return 0; }
-
 }  // namespace kestrel::platform

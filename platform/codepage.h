@@ -33,8 +33,4 @@ size_t AnsiToWideChar(const char* source, wchar_t* destination, size_t capacity)
 // no ANSI code page holds.
 size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity);
 
-// The process error mode (Windows' SetErrorMode); elsewhere there are no
-// error boxes to suppress, and nothing is set.
-unsigned SetErrorMode(unsigned mode);
-
 }  // namespace kestrel::platform

@@ -1,8 +1,8 @@
-#include "platform/file_seek.h"
-
 #include <sys/types.h>
 
 #include <limits>
+
+#include "platform/file_stream.h"
 
 namespace kestrel::platform {
 

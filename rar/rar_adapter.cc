@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "api/family_adapter.h"
-#include "platform/codepage.h"
+#include "api/handle_tag.h"
+#include "platform/error_mode.h"
 #include "rar/rar_handle.h"
 #include "rar/rar_library.h"
 #include "rar/rar_status.h"
@@ -31,7 +32,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   }
   // The host is not told why: any failure is a null handle.
   if (status != RAR_STATUS_OK) return nullptr;
-  return rar.release();
+  return HostHandle(rar.release());
 }
 
 int GetFirstFile(void* handle, char* entry_name, char* temp_name) {

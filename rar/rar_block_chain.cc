@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_stream.h"
+
 namespace kestrel::rar {
 namespace {
 
@@ -104,10 +106,10 @@ class VintReader {
 
 bool BlockChain::OpenFile(const char* path) {
   Close();
-  file_ = std::fopen(path, "rb");
+  file_ = platform::OpenFileForReading(path);
   if (file_ == nullptr) return false;
-  if (fseeko(file_, 0, SEEK_END) != 0) return false;
-  const off_t size = ftello(file_);
+  if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
+  const int64_t size = platform::TellFile(file_);
   if (size < 0) return false;
   file_size_ = static_cast<uint64_t>(size);
   return true;
@@ -119,7 +121,7 @@ bool BlockChain::Open(const char* path) {
 }
 
 void BlockChain::Close() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) platform::CloseFile(file_);
   file_ = nullptr;
   layout_ = Layout::kNone;
   ended_ = true;
@@ -131,7 +133,8 @@ bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
 
 bool BlockChain::ReadAt(uint64_t offset, unsigned char* buffer, size_t size) {
   if (file_ == nullptr || PastEnd(offset, size)) return false;
-  if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  // Within the file, so within the range of a position.
+  if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
   return std::fread(buffer, 1, size, file_) == size;
 }
 

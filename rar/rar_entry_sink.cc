@@ -1,22 +1,25 @@
 #include "rar/rar_entry_sink.h"
 
 #include "platform/create_new_file.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::rar {
 
-bool EntrySink::Create(const char* path) {
+bool EntrySink::Create(const char* path, uint64_t ceiling) {
   Discard();
   file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
   path_ = path;
   written_ = 0;
+  ceiling_ = ceiling;
   failed_ = false;
   return true;
 }
 
 bool EntrySink::Write(const unsigned char* data, size_t size) {
   if (file_ == nullptr || failed_) return false;
-  if (std::fwrite(data, 1, size, file_) != size) {
+  if (size > ceiling_ - written_) size = static_cast<size_t>(ceiling_ - written_);
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
     failed_ = true;
     return false;
   }
@@ -26,7 +29,7 @@ bool EntrySink::Write(const unsigned char* data, size_t size) {
 
 bool EntrySink::Keep() {
   if (file_ == nullptr) return false;
-  const bool closed = std::fclose(file_) == 0;
+  const bool closed = platform::CloseFile(file_);
   file_ = nullptr;
   path_ = nullptr;
   return closed && !failed_;
@@ -34,9 +37,9 @@ bool EntrySink::Keep() {
 
 void EntrySink::Discard() {
   if (file_ == nullptr) return;
-  std::fclose(file_);
+  platform::CloseFile(file_);
   file_ = nullptr;
-  std::remove(path_);
+  platform::RemoveFile(path_);
   path_ = nullptr;
 }
 

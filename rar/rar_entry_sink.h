@@ -16,9 +16,12 @@ class EntrySink {
   EntrySink(const EntrySink&) = delete;
   EntrySink& operator=(const EntrySink&) = delete;
 
+  static constexpr uint64_t kNoCeiling = UINT64_MAX;
+
   // A new empty file at path; false when anything already holds the name
-  // (a file, a directory, a link), which is left as it stands.
-  bool Create(const char* path);
+  // (a file, a directory, a link), which is left as it stands. Bytes
+  // written beyond ceiling are not the entry's: they are dropped uncounted.
+  bool Create(const char* path, uint64_t ceiling = kNoCeiling);
   // False once any write has failed; later data is dropped.
   bool Write(const unsigned char* data, size_t size);
   // Closes the file and keeps it; false when the data did not reach it.
@@ -33,6 +36,7 @@ class EntrySink {
   std::FILE* file_ = nullptr;
   const char* path_ = nullptr;
   uint64_t written_ = 0;
+  uint64_t ceiling_ = kNoCeiling;
   bool failed_ = false;
 };
 

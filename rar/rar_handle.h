@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "api/handle_tag.h"
 #include "rar/rar_block_finder.h"
 #include "rar/rar_entry_sink.h"
 #include "rar/rar_links.h"
@@ -54,7 +55,7 @@ struct LibraryArchiveCloser {
 };
 using LibraryArchive = std::unique_ptr<void, LibraryArchiveCloser>;
 
-struct RarHandle {
+struct RarHandle : TaggedHandle<Family::kRar> {
   // The library's archive: the open volume, its main-header flags, the
   // decoder with its window.
   LibraryArchive archive;

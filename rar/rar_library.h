@@ -10,6 +10,11 @@
 
 namespace kestrel::rar {
 
+// Whether the library, as built for this system, hands out an entry's NTFS
+// streams behind the entry's own data when it decodes it (the build says:
+// the Windows library does, where it can store them).
+constexpr bool kLibraryHandsOutStreams = KESTREL_UNRAR_HANDS_OUT_STREAMS != 0;
+
 // Opens rar.archive_path in the given mode, checks that it is an archive
 // and reads its first file header, which stays pending. A first file
 // header whose checksum fails fails the check. Returns a status.

@@ -97,8 +97,10 @@ int Refuse(RarHandle& rar, int status) {
 
 int Extract(RarHandle& rar, const char* path) {
   const RARHeaderDataEx& header = *rar.header;
+  // Whatever follows the entry's recorded size then is its streams' data.
+  const uint64_t ceiling = kLibraryHandsOutStreams ? UnpackedSize(header) : EntrySink::kNoCeiling;
   EntrySink sink;
-  if (!sink.Create(path)) return Refuse(rar, RAR_STATUS_CREATE_ERROR);
+  if (!sink.Create(path, ceiling)) return Refuse(rar, RAR_STATUS_CREATE_ERROR);
   const int result = DecodeEntry(rar, sink);
   int status = StatusOfDecode(result);
   if (sink.failed()) {
@@ -113,6 +115,10 @@ int Extract(RarHandle& rar, const char* path) {
   }
   if (status == RAR_STATUS_OK && !sink.Keep()) status = RAR_STATUS_WRITE_ERROR;
   if (status != RAR_STATUS_OK) sink.Discard();
+  // Without the memory this entry needs (a library may take its
+  // dictionary's size for more than it can ever hold), a solid stream can
+  // be decoded no further.
+  if (result == ERAR_NO_MEMORY && (rar.archive_flags & ROADF_SOLID) != 0) ListTheRest(rar, RAR_STATUS_NO_MEMORY);
   return status;
 }
 

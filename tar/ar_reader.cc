@@ -54,8 +54,6 @@ std::string MemberNameOf(const char* header) {
   return std::string(header, kNameFieldSize);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool HasEndMarker(const char* header) {
   return header[kEndMarkerOffset] == 0x60 && header[kEndMarkerOffset + 1] == 0x0A;
 }

@@ -39,7 +39,7 @@ class CArchiveReader {
   // (whose size no header states reliably) and the ar long-name table it
   // holds.
   explicit CArchiveReader(uint32_t size_limit = kNoSizeLimit) : size_limit_(size_limit) {}
-  virtual ~CArchiveReader() { Close(); }
+  ~CArchiveReader() { Close(); }
   CArchiveReader(const CArchiveReader&) = delete;
   CArchiveReader& operator=(const CArchiveReader&) = delete;
 

@@ -44,7 +44,7 @@ bool CCompressStream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'w') != nullptr) return false;
-  if (!file_.Open(path, "rb")) return false;
+  if (!file_.OpenForReading(path)) return false;
   last_read_ = static_cast<int>(std::fread(input_, 1, kFileChunk, file_.get()));
   buf_fill_ = last_read_;
   if (buf_fill_ < kHeaderBytes || input_[0] != kMagic1 || input_[1] != kMagic2) return false;

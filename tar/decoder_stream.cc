@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_stream.h"
 #include "tar/rpm_payload.h"
 
 namespace kestrel::tar {
@@ -19,11 +20,11 @@ bool CDecoderStream::Open(const char* path, const char* mode) {
   if (std::strchr(mode, 'r') == nullptr) return false;
   int64_t offset = RpmPayloadOffset(path);
   if (offset == -1) offset = 0;
-  file_ = OpenFile(path, "rb");
+  file_.reset(platform::OpenFileForReading(path));
   if (!file_) return false;
   // The input buffer below is the only one: stdio would copy every byte.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-  if (fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
+  if (!platform::SeekFile(file_.get(), offset, SEEK_SET)) {
     Close();
     return false;
   }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "codec/stream_decoder.h"
+#include "platform/file_stream.h"
 #include "tar/file_handle.h"
 #include "tar/packed_stream.h"
 
@@ -48,7 +49,7 @@ class CDecoderStream : public CPackedStream {
   size_t Unread() const { return input_end_ - input_position_; }
 
   const int kind_;
-  FileHandle file_;
+  platform::FileHandle file_;
   std::unique_ptr<codec::StreamDecoder> decoder_;
   std::unique_ptr<unsigned char[]> input_;
   size_t input_position_ = 0;

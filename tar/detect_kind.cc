@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "platform/file_stream.h"
+
 #include "tar/bzip2_stream.h"
 #include "tar/compress_stream.h"
 #include "tar/cpio_header.h"
-#include "tar/file_handle.h"
 #include "tar/gzip_stream.h"
 #include "tar/kind.h"
 #include "tar/lzma_stream.h"
@@ -60,9 +61,9 @@ int CompressionAt(const unsigned char* head) {
 // read) is handed to the gzip stream, which refuses it.
 int RpmPayloadCompression(const char* path) {
   const int64_t offset = RpmPayloadOffset(path);
-  FileHandle file = OpenFile(path, "rb");
+  platform::FileHandle file(platform::OpenFileForReading(path));
   unsigned char head[kSniffSize] = {};
-  if (offset <= 0 || !file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return KIND_GZIP;
+  if (offset <= 0 || !file || !platform::SeekFile(file.get(), offset, SEEK_SET)) return KIND_GZIP;
   std::fread(head, 1, kSniffSize, file.get());
   switch (const int kind = CompressionAt(head)) {
     case KIND_BZIP2: case KIND_XZ: case KIND_LZMA: case KIND_ZSTD: return kind;
@@ -73,7 +74,7 @@ int RpmPayloadCompression(const char* path) {
 }  // namespace
 
 int SniffCompression(const char* path) {
-  FileHandle file = OpenFile(path, "rb");
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return -1;
   unsigned char head[kSniffSize] = {};
   std::fread(head, 1, kSniffSize, file.get());

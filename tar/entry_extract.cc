@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_stream.h"
 #include "platform/make_directory.h"
+#include "platform/path_separator.h"
 #include "tar/archive_reader.h"
 #include "tar/entry_data.h"
 #include "tar/file_handle.h"
@@ -125,7 +127,7 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   const bool closed = file.Close();
   data.Finish();
   if (outcome == ExtractOutcome::kOverLimit) {
-    std::remove(output.c_str());
+    platform::RemoveFile(output.c_str());
     return outcome;
   }
   return closed ? outcome : ExtractOutcome::kFailed;

@@ -12,17 +12,11 @@
 
 #include "platform/create_new_file.h"
 #include "platform/file_examine.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::tar {
 
 constexpr size_t kFileBufferSize = 256 * 1024;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-inline FileHandle OpenFile(const char* path, const char* mode) { return FileHandle(std::fopen(path, mode)); }
 
 // A buffer for a file of bytes bytes: no larger than the file, since small
 // archives are many and a large buffer costs its allocation on every open.
@@ -35,13 +29,10 @@ inline size_t FileBufferSizeFor(uint64_t bytes) {
 // released after the file is closed.
 class BufferedFile {
  public:
-  // A file opened for reading gets a buffer of at most its own size.
-  bool Open(const char* path, const char* mode) {
+  // A buffer of at most the file's own size.
+  bool OpenForReading(const char* path) {
     Close();
-    const size_t buffer_size = std::strchr(mode, 'r') != nullptr
-                                   ? FileBufferSizeFor(platform::ExaminePath(path).size)
-                                   : kFileBufferSize;
-    return Adopt(std::fopen(path, mode), buffer_size);
+    return Adopt(platform::OpenFileForReading(path), FileBufferSizeFor(platform::ExaminePath(path).size));
   }
   // A new file for writing, of about expected_size bytes; false when
   // anything already holds the name.
@@ -52,9 +43,9 @@ class BufferedFile {
   // False when buffered data could not be written.
   bool Close() {
     if (file_ == nullptr) return true;
-    const bool closed = std::fclose(file_) == 0;
+    std::FILE* file = file_;
     file_ = nullptr;
-    return closed;
+    return platform::CloseFile(file);
   }
   ~BufferedFile() { Close(); }
   std::FILE* get() const { return file_; }

@@ -1,12 +1,12 @@
 #include "tar/gzip_stream.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
+#include "platform/descriptor.h"
 #include "platform/file_examine.h"
+#include "platform/file_stream.h"
 #include "tar/file_handle.h"
 #include "tar/kind.h"
 #include "tar/rpm_payload.h"
@@ -62,17 +62,18 @@ bool CGzipStream::Open(const char* path, const char* mode) {
   int64_t offset = RpmPayloadOffset(path);
   if (offset == -1) offset = 0;
 
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  if (::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
-    ::close(descriptor);
+  const int descriptor = platform::OpenDescriptorForReading(path);
+  if (descriptor == platform::kNoDescriptor) return false;
+  if (!platform::SeekDescriptor(descriptor, offset)) {
+    platform::CloseDescriptor(descriptor);
     return false;
   }
   handle_ = gzdopen(descriptor, mode);
   if (handle_ == nullptr) {
-    ::close(descriptor);
+    platform::CloseDescriptor(descriptor);
     return false;
   }
+  position_ = 0;
   // zlib's buffers, sized by the packed file: a small one is opened often.
   gzbuffer(handle_, static_cast<unsigned>(FileBufferSizeFor(platform::ExaminePath(path).size)));
   if (!ParseHeader(offset)) {
@@ -83,8 +84,8 @@ bool CGzipStream::Open(const char* path, const char* mode) {
 }
 
 bool CGzipStream::ParseHeader(int64_t offset) {
-  FileHandle file = OpenFile(path_.c_str(), "rb");
-  if (!file || fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  platform::FileHandle file(platform::OpenFileForReading(path_.c_str()));
+  if (!file || !platform::SeekFile(file.get(), offset, SEEK_SET)) return false;
   std::FILE* in = file.get();
   if (std::fgetc(in) != kMagic1 || std::fgetc(in) != kMagic2) return false;
   method_ = std::fgetc(in);
@@ -112,7 +113,7 @@ bool CGzipStream::ParseHeader(int64_t offset) {
   if (!at_end && (flags_ & kFlagComment)) stored_comment_ = ReadZeroTerminated(in, &at_end);
 
   uint32_t trailer_size = 0xFFFFFFFFu;
-  if (!at_end && fseeko(in, -kTrailerSizeBytes, SEEK_END) == 0) {
+  if (!at_end && platform::SeekFile(in, -kTrailerSizeBytes, SEEK_END)) {
     trailer_size = ReadLittleEndian(in, kTrailerSizeBytes, &at_end);
   }
   member_size_ = trailer_size;
@@ -122,6 +123,7 @@ bool CGzipStream::ParseHeader(int64_t offset) {
 int CGzipStream::Read(void* buffer, int length) {
   if (handle_ == nullptr || length < 0) return -1;
   const int got = gzread(handle_, buffer, static_cast<unsigned>(length));
+  if (got > 0) position_ += got;
   if (got < 0 || got == length) return got;
   // zlib delivers the bytes before a cut as if the data had ended; only its
   // error state tells a stream that stopped early. Like a data error, the
@@ -133,9 +135,15 @@ int CGzipStream::Read(void* buffer, int length) {
 
 int CGzipStream::Write(const void*, int) { return -1; }
 
+// zlib counts positions in a z_off_t, which is 32 bits wide on some
+// systems; a move to a position beyond its range reads and discards
+// instead, so that no position is ever cut.
 int CGzipStream::Seek(int64_t offset, int whence) {
-  if (handle_ == nullptr) return -1;
-  return gzseek(handle_, static_cast<z_off_t>(offset), whence) == -1 ? -1 : 0;
+  if (handle_ == nullptr || whence != SEEK_CUR || offset < 0) return -1;
+  if (offset > std::numeric_limits<z_off_t>::max() - position_) return CPackedStream::Seek(offset, whence);
+  if (gzseek(handle_, static_cast<z_off_t>(offset), SEEK_CUR) == -1) return -1;
+  position_ += offset;
+  return 0;
 }
 
 void CGzipStream::Close() {

@@ -28,6 +28,7 @@ class CGzipStream : public CPackedStream {
   bool ParseHeader(int64_t offset);
 
   gzFile handle_ = nullptr;
+  int64_t position_ = 0;  // uncompressed bytes read or passed over
   int method_ = 0;
   int flags_ = 0;
   uint32_t header_time_ = 0;

@@ -7,8 +7,6 @@ namespace {
 
 constexpr int kHexFieldWidth = 8;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The value of c as a digit of base, or -1.
 int DigitValue(char c, int base) {
   int value = -1;
@@ -19,6 +17,8 @@ int DigitValue(char c, int base) {
 }
 
 }  // namespace
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int32_t ParseLong(const char* text, size_t length, int base) {
   size_t i = 0;

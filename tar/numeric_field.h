@@ -8,6 +8,10 @@
 
 namespace kestrel::tar {
 
+// What strtol and sscanf skip before a number: space, tab, line feed,
+// vertical tab, form feed, carriage return (the C locale's blanks).
+bool IsBlank(char c);
+
 // As strtol: leading blanks, an optional sign, then digits of base (8, 10
 // or 16) up to the first other byte or the end of text. A result beyond
 // the signed 32-bit range is clamped to it; no digits read as 0.

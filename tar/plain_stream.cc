@@ -1,13 +1,17 @@
 #include "tar/plain_stream.h"
 
+#include <cstring>
+
+#include "platform/file_stream.h"
 #include "tar/kind.h"
 
 namespace kestrel::tar {
 bool CPlainStream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
-  if (!file_.Open(path, mode)) return false;
-  return true;
+  // Archives are read only.
+  if (std::strchr(mode, 'r') == nullptr) return false;
+  return file_.OpenForReading(path);
 }
 
 int CPlainStream::Read(void* buffer, int length) {
@@ -24,7 +28,7 @@ int CPlainStream::Write(const void* buffer, int length) {
 
 int CPlainStream::Seek(int64_t offset, int whence) {
   if (file_.get() == nullptr) return -1;
-  return fseeko(file_.get(), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+  return platform::SeekFile(file_.get(), offset, whence) ? 0 : -1;
 }
 
 void CPlainStream::Close() {

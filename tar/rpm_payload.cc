@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tar/file_handle.h"
+#include "platform/file_stream.h"
 
 namespace kestrel::tar {
 namespace {
@@ -29,7 +29,7 @@ uint32_t BigEndian32(const unsigned char* bytes) {
 }
 
 bool SkipForward(std::FILE* file, int64_t count) {
-  return fseeko(file, static_cast<off_t>(count), SEEK_CUR) == 0;
+  return platform::SeekFile(file, count, SEEK_CUR);
 }
 
 // Reads a header intro and returns the byte count of the header's index
@@ -46,7 +46,7 @@ int64_t ReadHeaderIntro(std::FILE* file) {
 }  // namespace
 
 int64_t RpmPayloadOffset(const char* path) {
-  FileHandle file = OpenFile(path, "rb");
+  platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return kUnreadable;
   unsigned char lead[kLeadSize];
   if (std::fread(lead, 1, kLeadSize, file.get()) != kLeadSize) return kNotRpm;
@@ -59,7 +59,7 @@ int64_t RpmPayloadOffset(const char* path) {
   } else if (signature_type == kSignatureHeader) {
     const int64_t length = ReadHeaderIntro(file.get());
     if (length < 0 || !SkipForward(file.get(), length)) return kNotRpm;
-    const int64_t position = ftello(file.get());
+    const int64_t position = platform::TellFile(file.get());
     if (position < 0) return kNotRpm;
     // The signature header is padded to a multiple of 8 bytes.
     const int64_t padding = (kSignatureAlignment - position % kSignatureAlignment) % kSignatureAlignment;
@@ -70,7 +70,7 @@ int64_t RpmPayloadOffset(const char* path) {
 
   const int64_t length = ReadHeaderIntro(file.get());
   if (length < 0 || !SkipForward(file.get(), length)) return kNotRpm;
-  const int64_t payload = ftello(file.get());
+  const int64_t payload = platform::TellFile(file.get());
   return payload < 0 ? kNotRpm : payload;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/family_adapter.h"
+#include "api/handle_tag.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "include/kestrel.h"
@@ -77,7 +78,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
   try {
     auto tar = std::make_unique<CTarHandle>(archive_path, temp_dir, size_limit);
     if (!tar->Open(archive_path, "rb", KIND_AUTO)) throw CTar32Exception("Bad file", TARERR_BAD_FILE);
-    return tar.release();
+    return HostHandle(tar.release());
   } catch (...) {
     return nullptr;
   }

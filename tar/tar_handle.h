@@ -3,11 +3,12 @@
 
 #include <cstdint>
 
+#include "api/handle_tag.h"
 #include "tar/archive_reader.h"
 
 namespace kestrel::tar {
 
-class CTarHandle : public CArchiveReader {
+class CTarHandle : public TaggedHandle<Family::kTar>, public CArchiveReader {
  public:
   CTarHandle(const char* archive_path, const char* temp_dir, uint32_t size_limit)
       : CArchiveReader(size_limit), archivePath(archive_path), tempDir(temp_dir), sizeLimit(size_limit) {}

@@ -1,22 +1,17 @@
-// The four calls of each family, by the family's short name.
+// The families as the tool chooses them: by short name, among those built
+// into the library.
 #pragma once
 
 #include <string>
 
-#include "include/kestrel.h"
+#include "api/family_calls.h"
 
 namespace kestrel::tools {
 
-struct FamilyCalls {
-  const char* name;  // "arj", "cab", "rar", "tar", "zip"
-  KESTREL_HANDLE (*open)(const char*, const char*, unsigned);
-  int (*first)(KESTREL_HANDLE, char*, char*);
-  int (*next)(KESTREL_HANDLE, char*, char*);
-  bool (*close)(KESTREL_HANDLE);
-};
+using kestrel::FamilyCalls;
 
 // The family of that name, or nullptr.
-const FamilyCalls* FindFamily(const std::string& name);
+inline const FamilyCalls* FindFamily(const std::string& name) { return FindFamilyCalls(name.c_str()); }
 
 // Whether the family is built into this library yet.
 bool IsBuilt(const std::string& name);

@@ -1,7 +1,7 @@
 // The operating-system services kestrel-unpack uses beyond the library:
 // terminals, its work directory, standard input and the output tree. One
-// implementation per system (host_os_posix.cc); the rest of the tool is
-// portable C++.
+// implementation per system (host_os_posix.cc, host_os_windows.cc); the rest
+// of the tool is portable C++.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,9 @@ int TerminalColumns(std::FILE* stream);
 std::string WideToTerminal(const std::wstring& text);
 
 // An entry-name component in the ANSI code page as this system names files
-// (UTF-8 here). A component of this length in bytes is the longest allowed.
+// (in UTF-8 on POSIX systems; in the ANSI code page on Windows, less the
+// characters its names cannot hold). A component of this length in bytes is
+// the longest allowed.
 std::string AnsiToFileName(const std::string& ansi);
 constexpr size_t kMaxFileNameBytes = 255;
 

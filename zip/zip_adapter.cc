@@ -13,6 +13,7 @@
 #include <new>
 
 #include "api/family_adapter.h"
+#include "api/handle_tag.h"
 #include "api/temp_name.h"
 #include "api/temp_path.h"
 #include "zip/zip64_central_record.h"
@@ -159,7 +160,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     CloseReader(zip->reader);
     return nullptr;
   }
-  return zip.release();
+  return HostHandle(zip.release());
 }
 
 int GetFirstFile(void* handle, char* entry_name, char* temp_name) {

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 #include "zip/zip_record_fields.h"
 #include "zip/zip_status.h"
 
@@ -18,11 +18,11 @@ constexpr size_t kWindowSize = 64 * 1024;
 }  // namespace
 
 ZipArchiveFile::~ZipArchiveFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) platform::CloseFile(file_);
 }
 
 bool ZipArchiveFile::Open(const char* path) {
-  file_ = std::fopen(path, "rb");
+  file_ = platform::OpenFileForReading(path);
   if (file_ == nullptr) return false;
   // The window is the buffer: the C library's own would copy every byte
   // once more.

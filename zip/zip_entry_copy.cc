@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/create_new_file.h"
+#include "platform/file_stream.h"
 #include "zip/zip_status.h"
 
 namespace kestrel::zip {
@@ -47,14 +48,14 @@ int WriteEntry(EntryData& data, const char* path, uint64_t recorded_size, CopyBu
   }
   uint64_t produced = 0;
   int status = CopyData(data, file, buffer, &produced);
-  const bool closed = std::fclose(file) == 0;
+  const bool closed = platform::CloseFile(file);
   const int close_status = data.Close();
   if (status == ZIP_STATUS_OK && !closed) status = ZIP_STATUS_IO_ERROR;
   if (status == ZIP_STATUS_OK) status = close_status;
   // The reader checks the CRC only once all recorded bytes came out; a
   // stream that ends early is damaged data all the same.
   if (status == ZIP_STATUS_OK && produced != recorded_size) status = ZIP_STATUS_CRC_ERROR;
-  if (status != ZIP_STATUS_OK) std::remove(path);
+  if (status != ZIP_STATUS_OK) platform::RemoveFile(path);
   return status;
 }
 

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "api/handle_tag.h"
 #include "zip/zip_archive_file.h"
 #include "zip/zip_entry_copy.h"
 #include "zip/zip_raw_entry_data.h"
 
 namespace kestrel::zip {
 
-struct ZipHandle {
+struct ZipHandle : TaggedHandle<Family::kZip> {
   unzFile reader = nullptr;       // owns the archive file
   uint64_t entry_count = 0;       // from the end-of-central-directory record
   const char* temp_dir = nullptr; // the host's string, held by reference

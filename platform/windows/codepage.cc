@@ -55,6 +55,4 @@ size_t Utf8ToAnsi(const char* source, char* destination, size_t capacity) {
   return WideCharToAnsi(wide.data(), destination, capacity);
 }
 
-unsigned SetErrorMode(unsigned mode) { return ::SetErrorMode(mode); }
-
 }  // namespace kestrel::platform

@@ -1,8 +1,9 @@
 #include "platform/create_new_file.h"
 
 #include <fcntl.h>
-#include <io.h>
 #include <windows.h>
+
+#include "platform/windows/stream_from_handle.h"
 
 namespace kestrel::platform {
 
@@ -12,14 +13,7 @@ std::FILE* CreateNewFile(const char* path) {
   HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE* file = _fdopen(fd, "wb");
-  if (file == nullptr) _close(fd);  // closes the handle too
-  return file;
+  return StreamFromHandle(handle, _O_WRONLY, "wb");
 }
 
 }  // namespace kestrel::platform

@@ -1,19 +1,13 @@
+// The runtime library's directory creation, as on POSIX systems.
 #include "platform/make_directory.h"
 
-#include <windows.h>
-
-#include "platform/path_separator.h"
+#include <direct.h>
 
 namespace kestrel::platform {
 
-// Windows paths separate directories with either slash.
-bool IsDirectorySeparator(char c) { return IsPathSeparator(c); }
-
-const char* LastDirectorySeparator(const char* path, size_t length) { return LastPathSeparator(path, length); }
-
 void MakeDirectory(const char* path) {
   if (path[0] == '\0') return;
-  CreateDirectoryA(path, nullptr);
+  _mkdir(path);
 }
 
 }  // namespace kestrel::platform

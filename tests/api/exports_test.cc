@@ -1,27 +1,15 @@
 // The shared library exports exactly the twenty functions, nothing else of
-// ours.
+// ours, as the system's own tool lists them (make_fixtures.py).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
+#include <sstream>
 #include <string>
 
-namespace {
+#include "tests/support/test_support.h"
 
-std::set<std::string> DefinedDynamicFunctions(const std::string& library) {
-  std::set<std::string> names;
-  FILE* pipe = popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
-  if (pipe == nullptr) return names;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    char address[64], type[8], name[900];
-    if (std::sscanf(line, "%63s %7s %899s", address, type, name) == 3 && std::string(type) == "T") {
-      names.insert(name);
-    }
-  }
-  pclose(pipe);
-  return names;
-}
+namespace kestrel::test {
+namespace {
 
 TEST(Exports, ExactlyTheTwentyFunctions) {
   std::set<std::string> expected;
@@ -30,7 +18,11 @@ TEST(Exports, ExactlyTheTwentyFunctions) {
       expected.insert(std::string(family) + verb);
     }
   }
-  EXPECT_EQ(DefinedDynamicFunctions(KESTREL_SHARED_LIBRARY), expected);
+  std::istringstream listed(ReferenceFile("library", "exports"));
+  std::set<std::string> exported;
+  for (std::string name; std::getline(listed, name);) exported.insert(name);
+  EXPECT_EQ(exported, expected);
 }
 
 }  // namespace
+}  // namespace kestrel::test

@@ -1,11 +1,6 @@
 // Single get calls: what a file looks like after extraction, what stays on
 // disk after a failure, and how a handle moves between calls.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <ctime>
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
@@ -34,34 +29,9 @@ class OpenArchive {
 
 unsigned TempNumber(const std::string& temp) { return static_cast<unsigned>(std::stoul(temp.substr(3))); }
 
-class ScopedUtc {
- public:
-  ScopedUtc() {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~ScopedUtc() {
-    if (had_) setenv("TZ", old_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
-struct stat StatOf(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 TEST(ArjCalls, StampsFilesWithTheEntrysTimeAndReadOnlyAttribute) {
-  ScopedUtc utc;
+  UtcZone utc;
+  if (!UtcZone::InForce()) GTEST_SKIP() << "the expected times are for UTC, and the system's zone is another";
   ScratchDir temp;
   OpenArchive arj(Fixture("times.arj"), temp.path());
   ASSERT_NE(arj.handle(), nullptr);
@@ -69,23 +39,16 @@ TEST(ArjCalls, StampsFilesWithTheEntrysTimeAndReadOnlyAttribute) {
 
   const Step unix_entry = walker.First();
   ASSERT_EQ(unix_entry.code, RESULT_OK);
-  EXPECT_EQ(StatOf(temp / unix_entry.temp).st_mtime, 1600000000);  // UNIX time, through DOS form
+  EXPECT_EQ(LastWriteTime(temp / unix_entry.temp), 1600000000);  // UNIX time, through DOS form
 
   const Step dos_entry = walker.Next();
   ASSERT_EQ(dos_entry.code, RESULT_OK);
-  std::tm local{};
-  local.tm_year = 2021 - 1900;
-  local.tm_mon = 2;
-  local.tm_mday = 4;
-  local.tm_hour = 5;
-  local.tm_min = 6;
-  local.tm_sec = 8;
-  EXPECT_EQ(StatOf(temp / dos_entry.temp).st_mtime, timegm(&local));
-  EXPECT_NE(StatOf(temp / dos_entry.temp).st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(LastWriteTime(temp / dos_entry.temp), 1614834368);  // 2021-03-04 05:06:08
+  EXPECT_TRUE(OwnerMayReadAndWrite(temp / dos_entry.temp));
 
   const Step readonly = walker.Next();
   ASSERT_EQ(readonly.code, RESULT_OK);
-  EXPECT_EQ(StatOf(temp / readonly.temp).st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
+  EXPECT_TRUE(IsReadOnly(temp / readonly.temp));
   EXPECT_EQ(readonly.data, "read only\n");
 }
 
@@ -157,12 +120,13 @@ TEST(ArjCalls, TakenTemporaryNameFailsTheEntryAndIsLeftAlone) {
   WriteFile(elsewhere / "target", "not ours");
   OpenArchive arj(Fixture("limit.arj"), temp.path());
   Walker walker(kArjExports, arj.handle(), temp.path());
-  // Learn the next names, then plant a file and a link under them.
+  // Learn the next names, then plant a file and a link under them (a
+  // directory where the system makes no links).
   const unsigned number = TempNumber(walker.First().temp);
   const std::string planted = "arj" + std::to_string(number + 1) + ".tmp";
   const std::string link = "arj" + std::to_string(number + 2) + ".tmp";
   WriteFile(temp / planted, std::string(5000, 'x'));
-  ASSERT_EQ(symlink((elsewhere / "target").c_str(), (temp / link).c_str()), 0);
+  ASSERT_TRUE(MakeLink(elsewhere / "target", temp / link) || (!LinksCanBeMade() && MakeDirectory(temp / link)));
 
   const Step on_file = walker.First();
   EXPECT_EQ(on_file.temp, planted);

@@ -10,9 +10,12 @@
 #include "arj/arj_huffman.h"
 #include "arj/arj_method1to3.h"
 #include "arj/arj_method4.h"
+#include "tests/support/test_support.h"
 
 namespace kestrel::arj {
 namespace {
+
+using test::BytesStream;
 
 class BitWriter {
  public:
@@ -46,17 +49,15 @@ enum class Method { k1to3, k4 };
 
 // kept stands for the method-4 buffer an engine keeps between entries.
 Decoded Decode(Method method, std::string stream, uint32_t original_size, std::vector<uint8_t>* kept = nullptr) {
-  if (stream.empty()) stream.push_back('\0');  // fmemopen wants a buffer
-  std::FILE* file = fmemopen(stream.data(), stream.size(), "rb");
+  const BytesStream file(stream);
   auto reader = std::make_unique<BitReader>();
-  reader->Start(file, static_cast<uint32_t>(stream.size()));
+  reader->Start(file.get(), static_cast<uint32_t>(stream.size()));
   StringSink sink;
   std::vector<uint8_t> fresh(kMethod4BufferSize);
   uint8_t* buffer = kept != nullptr ? kept->data() : fresh.data();
   const DecodeResult result = method == Method::k4 ? DecodeMethod4(*reader, original_size, buffer, sink)
                                                    : DecodeMethod1to3(*reader, original_size, sink);
   const uint32_t taken = reader->BytesTaken();
-  std::fclose(file);
   return {result, sink.data, taken};
 }
 
@@ -79,9 +80,9 @@ TEST(BitCursor, TakesOverFromTheReaderAtEveryAlignmentAndHandsBack) {
   for (int i = 0; i < 256; ++i) stream.push_back(static_cast<char>(i * 37 + 11));
   for (unsigned width = 1; width <= 16; ++width) {
     for (unsigned reads = 1; reads <= 12; ++reads) {
-      std::FILE* file = fmemopen(stream.data(), stream.size(), "rb");
+      const BytesStream file(stream);
       auto reader = std::make_unique<BitReader>();
-      reader->Start(file, static_cast<uint32_t>(stream.size()));
+      reader->Start(file.get(), static_cast<uint32_t>(stream.size()));
       size_t offset = 0;
       for (unsigned r = 0; r < reads; ++r, offset += width) reader->GetBits(width);
       {
@@ -93,7 +94,6 @@ TEST(BitCursor, TakesOverFromTheReaderAtEveryAlignmentAndHandsBack) {
       }
       offset += 31;
       EXPECT_EQ(reader->GetBits(16), BitsAt(stream, offset, 16)) << width << " x " << reads;
-      std::fclose(file);
     }
   }
 }

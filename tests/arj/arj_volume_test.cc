@@ -1,7 +1,6 @@
 // Volume sets: an entry split over backup.arj, .a01 and .a02 is followed
 // into every volume, and the host's path buffer names the last one.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -16,12 +15,6 @@ constexpr unsigned kNoLimit = 0xFFFFFFFFu;
 // Copies the named volumes of the fixture set into dir.
 void CopySet(const ScratchDir& dir, const std::string& fixture_dir, const std::vector<std::string>& names) {
   for (const std::string& name : names) WriteFile(dir / name, ReadFile(fixture_dir + "/" + name));
-}
-
-std::string ArjExtractSet(const std::string& first_volume, const std::string& name) {
-  ScratchDir out;
-  Run("cd " + Quoted(out.path()) + " && arj e -y -v " + Quoted(first_volume) + " > /dev/null");
-  return ReadFile(out / name);
 }
 
 struct SetWalk {
@@ -45,7 +38,7 @@ TEST(ArjVolumes, SplitEntryIsFollowedThroughEveryVolume) {
   const Step step = walker.First();
   ASSERT_EQ(step.code, RESULT_OK);
   EXPECT_EQ(step.entry, "split.bin");
-  EXPECT_TRUE(step.data == ArjExtractSet(set / "backup.arj", "split.bin"));
+  EXPECT_TRUE(step.data == ReferenceFile("backup.arj+volumes", "split.bin")) << "arj e -v extracts it alike";
   EXPECT_EQ(step.data.size(), 110000u);
   EXPECT_EQ(walk.PathBuffer(), set / "backup.a02");
   // The entry after the split one, in the last volume, is never offered.
@@ -94,10 +87,10 @@ TEST(ArjVolumes, VolumeThatDoesNotContinueTheEntryLosesIt) {
       CopySet(set, FixtureDir() + "/" + folder, {"backup.arj", "backup.a01", "backup.a02"});
     };
   };
-  const auto second_volume = [](int (*make)(const char*, mode_t)) -> MakeSet {
+  const auto second_volume = [](bool (*make)(const std::string&)) -> MakeSet {
     return [make](const ScratchDir& set) {
       CopySet(set, FixtureDir(), {"backup.arj", "backup.a02"});
-      ASSERT_EQ(make((set / "backup.a01").c_str(), 0700), 0);
+      ASSERT_TRUE(make(set / "backup.a01"));
     };
   };
   struct Case {
@@ -105,16 +98,18 @@ TEST(ArjVolumes, VolumeThatDoesNotContinueTheEntryLosesIt) {
     MakeSet make_set;
     int code;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"another archive under the volume's name", fixture_set("vol-foreign"), RESULT_FAILURE},
       {"continuation flag cleared", fixture_set("vol-not-continued"), RESULT_FAILURE},
       {"a text continuation", fixture_set("vol-text-part"), RESULT_FAILURE},
       {"a chapter label continuation", fixture_set("vol-chapter-part"), RESULT_FAILURE},
       {"a continuation of another name", fixture_set("vol-other-name"), RESULT_FAILURE},
       {"a resume offset past the bytes written", fixture_set("vol-resume-gap"), RESULT_FAILURE},
-      {"a FIFO, whose open would block", second_volume(mkfifo), RESULT_OPEN_ERROR},
-      {"a directory", second_volume(mkdir), RESULT_OPEN_ERROR},
+      {"a directory", second_volume(MakeDirectory), RESULT_OPEN_ERROR},
   };
+  if (!kOnWindows) {  // (Windows has no FIFOs)
+    cases.push_back({"a FIFO, whose open would block", second_volume(MakeFifo), RESULT_OPEN_ERROR});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir set;

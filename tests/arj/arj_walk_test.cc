@@ -1,5 +1,6 @@
 // Whole walks over archives made by the arj tool and by byte-exact builders:
-// result codes, names, and every extracted file against `arj e`.
+// result codes, names, and every extracted file against what `arj e`
+// extracted (tests/arj/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -24,7 +25,7 @@ struct WalkCase {
   std::vector<int> codes;             // per call; the walk stops after as many calls
   std::vector<std::string> entries;   // entry-name buffer per call that names an entry
   std::map<std::string, std::string> expected = {};  // data of built entries the arj tool cannot read
-  const char* reference = nullptr;  // an intact archive arj extracts instead, when it stops at the damage
+  const char* reference = nullptr;  // an intact archive arj extracted instead, as it stops at the damage
 };
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
@@ -34,24 +35,15 @@ std::string BareName(const std::string& entry) {
   return slash == std::string::npos ? entry : entry.substr(slash + 1);
 }
 
-// What the arj tool extracts, by bare file name.
-std::map<std::string, std::string> ArjExtract(const std::string& archive) {
-  ScratchDir out;
-  Run("cd " + Quoted(out.path()) + " && arj e -y " + Quoted(archive) + " > /dev/null");
-  std::map<std::string, std::string> files;
-  for (const std::string& name : out.Files()) files[name] = ReadFile(out / name);
-  return files;
-}
-
 class ArjWalkTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(ArjWalkTest, ReportsEveryEntryAndExtractsWhatArjExtracts) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
-  const std::string archive = Fixture(c.archive);
-  const WalkResult walk = WalkArchive(kArjExports, archive, temp.path(), c.limit, c.codes.size());
+  const WalkResult walk = WalkArchive(kArjExports, Fixture(c.archive), temp.path(), c.limit, c.codes.size());
   ASSERT_TRUE(walk.opened);
   EXPECT_EQ(Codes(walk), c.codes);
+  // What arj extracted, by bare file name, unless the case gives the data.
   std::map<std::string, std::string> reference = c.expected;
   bool extracted = false;
   for (size_t i = 0; i < walk.steps.size() && i < c.entries.size(); ++i) {
@@ -62,7 +54,7 @@ TEST_P(ArjWalkTest, ReportsEveryEntryAndExtractsWhatArjExtracts) {
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     if (step.code != RESULT_OK) continue;
     if (reference.empty() && !extracted) {
-      reference = ArjExtract(c.reference != nullptr ? Fixture(c.reference) : archive);
+      reference = ReferenceFiles(c.reference != nullptr ? c.reference : c.archive);
       extracted = true;
     }
     const auto expected = reference.find(BareName(step.entry));

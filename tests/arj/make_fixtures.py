@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """Makes the ARJ test archives in the folder given: most with the arj tool,
 the rest byte by byte for headers and damage the tool does not make. The
-same folder seeds the ARJ fuzzer."""
+same folder seeds the ARJ fuzzer. Then keeps what `arj e` extracts from
+each archive, and from the volume set, as their references (second folder
+given). Usage: make_fixtures.py FIXTURES REFERENCES"""
 import os
 import random
+import shlex
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import references  # noqa: E402
 
 HEADER_ID = b"\x60\xea"
 END_MARKER = HEADER_ID + b"\x00\x00"
@@ -296,11 +302,23 @@ def tool_archives(out):
     shutil.copyfile(os.path.join(out, "backup.arj"), os.path.join(last, "x.a99"))
 
 
-def main(out):
+def keep_arj_references(out, reference_root):
+    """What `arj e` extracts (by bare file name) from each archive, and from
+    the volume set with -v (reference "backup.arj+volumes")."""
+    for name in sorted(os.listdir(out)):
+        if name.endswith(".arj") and os.path.isfile(os.path.join(out, name)):
+            references.reference_from_tool(
+                reference_root, name, "cd {d} && arj e -y " + shlex.quote(os.path.join(out, name)))
+    references.reference_from_tool(
+        reference_root, "backup.arj+volumes", "cd {d} && arj e -y -v " + shlex.quote(os.path.join(out, "backup.arj")))
+
+
+def main(out, reference_root):
     os.makedirs(out, exist_ok=True)
     built_archives(out)
     tool_archives(out)
+    keep_arj_references(out, reference_root)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

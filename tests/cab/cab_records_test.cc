@@ -1,6 +1,5 @@
 // Our own reader of the cabinet records, the continuation facts taken from
 // them, and the path of a following cabinet.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <mspack.h>
 
@@ -22,15 +21,11 @@ using cab::ContinuationFacts;
 std::vector<std::string> CabinetsIn(const std::string& dir) {
   std::vector<std::string> paths;
   if (dir.empty()) return paths;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return paths;
-  while (dirent* entry = readdir(d)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : ListDirectory(dir)) {
     if (name.size() > 4 && (name.substr(name.size() - 4) == ".cab" || name.substr(name.size() - 4) == ".bin")) {
       paths.push_back(dir + "/" + name);
     }
   }
-  closedir(d);
   return paths;
 }
 

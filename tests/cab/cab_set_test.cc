@@ -2,7 +2,6 @@
 // separators of the archive path, paths near the limit, and successors
 // named outside the archive's directory.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "tests/cab/cab_test_support.h"
 #include "tests/support/archive_walk.h"
@@ -34,10 +33,6 @@ Offered Walk(const std::string& archive) {
   return offered;
 }
 
-std::string ReferenceData(const std::string& first_cabinet, const std::string& entry) {
-  return CabextractFiles(Fixture(first_cabinet)).at(entry);
-}
-
 TEST(CabSet, MissingMemberStopsTheOfferBeforeTheSpanningFile) {
   ScratchDir dir;
   CopyFixture("set-a1.cab", dir / "set-a1.cab");
@@ -58,12 +53,13 @@ TEST(CabSet, MissingMemberStopsTheOfferBeforeTheSpanningFile) {
 // has none.
 TEST(CabSet, FollowingCabinetsAreFoundBesideTheArchive) {
   ScratchDir root;
-  ASSERT_EQ(test::Run("mkdir " + Quoted(root / "d")), 0);
+  ASSERT_TRUE(MakeDirectory(root / "d"));
   for (const char* name : {"set-a1.cab", "set-a2.cab", "set-a3.cab"}) CopyFixture(name, root / "d/" + name);
-  // On this system a backslash is part of a file name: "d\set-a1.cab" is a
-  // file beside "d", and its set lies in "d".
+  // On POSIX systems a backslash is part of a file name: "d\set-a1.cab" is a
+  // file beside "d", and its set lies in "d". On Windows it is the same
+  // file as "d/set-a1.cab".
   CopyFixture("set-a1.cab", root / "d\\set-a1.cab");
-  const std::string big = ReferenceData("set-a1.cab", "big.bin");
+  const std::string big = ReferenceFile("set-a1.cab", "big.bin");
 
   for (const std::string& path : {root / "d/set-a1.cab", root / "d\\set-a1.cab", root.path() + "//d/set-a1.cab"}) {
     const Offered offered = Walk(path);
@@ -72,11 +68,12 @@ TEST(CabSet, FollowingCabinetsAreFoundBesideTheArchive) {
     EXPECT_TRUE(offered.data[1] == big) << path;
   }
 
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir((root / "d").c_str()), 0);
-  const Offered bare = Walk("set-a1.cab");
-  ASSERT_EQ(chdir(saved), 0);
+  Offered bare;
+  {
+    const WorkingDirectory in_d(root / "d");
+    ASSERT_TRUE(in_d.changed());
+    bare = Walk("set-a1.cab");
+  }
   EXPECT_EQ(bare.codes, (std::vector<int>{OK, OK, END}));
   ASSERT_EQ(bare.data.size(), 2u);
   EXPECT_TRUE(bare.data[1] == big);
@@ -85,6 +82,7 @@ TEST(CabSet, FollowingCabinetsAreFoundBesideTheArchive) {
 // The following cabinet's path, directory "/" name and terminator, must fit
 // 4096 bytes; beyond that the walk stops, it does not overrun.
 TEST(CabSet, FollowingCabinetPathLongerThanTheLimitStopsTheWalk) {
+  SKIP_ON_WINDOWS("its paths end at 260 characters, far before the 4096 bytes tested");
   ScratchDir root;
   const std::string long_name = std::string(196, 'n') + ".cab";
   // A directory of 3900 characters: the successor's path needs 4102 bytes,
@@ -94,14 +92,14 @@ TEST(CabSet, FollowingCabinetPathLongerThanTheLimitStopsTheWalk) {
   while (deep.size() + 250 < directory_length) deep += "/" + std::string(200, 'd');
   deep += "/" + std::string(directory_length - deep.size() - 1, 'e');
   ASSERT_EQ(deep.size(), directory_length);
-  ASSERT_EQ(test::Run("mkdir -p " + Quoted(deep)), 0);
+  ASSERT_TRUE(MakeDirectories(deep));
   CopyFixture("long1.cab", deep + "/long1.cab");
-  // The successor is there, reachable only relative to its directory.
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(deep.c_str()), 0);
-  CopyFixture(long_name, long_name);
-  ASSERT_EQ(chdir(saved), 0);
+  {
+    // The successor is there, reachable only relative to its directory.
+    const WorkingDirectory in_deep(deep);
+    ASSERT_TRUE(in_deep.changed());
+    CopyFixture(long_name, long_name);
+  }
   ASSERT_LT(deep.size() + 10, 4096u);
   const Offered offered = Walk(deep + "/long1.cab");
   EXPECT_EQ(offered.codes, (std::vector<int>{OK, END}));
@@ -112,7 +110,7 @@ TEST(CabSet, FollowingCabinetPathLongerThanTheLimitStopsTheWalk) {
 // the directory is not followed even when the file is there.
 TEST(CabSet, SuccessorNamedOutsideTheDirectoryIsNotFollowed) {
   ScratchDir root;
-  ASSERT_EQ(test::Run("mkdir " + Quoted(root / "d")), 0);
+  ASSERT_TRUE(MakeDirectory(root / "d"));
   CopyFixture("escape1.cab", root / "d/escape1.cab");
   CopyFixture("escape2.cab", root / "escape2.cab");
   const Offered offered = Walk(root / "d/escape1.cab");

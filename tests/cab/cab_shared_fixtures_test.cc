@@ -1,10 +1,9 @@
 // The real cabinets in ../shared/fixtures/cab: intact ones and sets walked
-// with every file compared against cabextract, damaged and hostile ones
-// walked to the end with nothing but documented codes.
-#include <dirent.h>
+// with every file compared against what cabextract extracted
+// (tests/cab/make_fixtures.py), damaged and hostile ones walked to the end
+// with nothing but documented codes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 
 #include "tests/cab/cab_test_support.h"
@@ -21,19 +20,6 @@ std::string SharedCabDir() { return SharedFixtureDir("cab"); }
 
 #define SKIP_WITHOUT_SHARED_FIXTURES()                                                      \
   if (SharedCabDir().empty()) GTEST_SKIP() << "../shared/fixtures/cab is absent: no real cabinets to walk"
-
-std::vector<std::string> SharedFiles() {
-  std::vector<std::string> names;
-  DIR* dir = opendir(SharedCabDir().c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 struct RealCase {
   const char* cabinet;
@@ -83,7 +69,7 @@ TEST(CabSharedFixtures, IntactCabinetsAndSetsExtractLikeCabextract) {
     std::vector<int> expected(c.ok_files, OK);
     expected.push_back(END);
     EXPECT_EQ(Codes(walk), expected);
-    const auto reference = CabextractFiles(archive);
+    const auto reference = ReferenceFiles(std::string("shared/") + c.cabinet);
     std::set<std::string> contents;
     for (const auto& file : reference) contents.insert(file.second);
     for (const Step& step : walk.steps) {
@@ -119,7 +105,7 @@ TEST(CabSharedFixtures, EveryFileIsWalkedToTheEndWithDocumentedCodes) {
   SKIP_WITHOUT_SHARED_FIXTURES();
   const std::set<int> documented = {OK,  END, RESULT_CRC_ERROR, RESULT_TOO_LARGE, RESULT_FAILURE, RESULT_OPEN_ERROR,
                                     RESULT_NO_MEMORY};
-  for (const std::string& name : SharedFiles()) {
+  for (const std::string& name : ListDirectory(SharedCabDir())) {
     if (name == "README.md") continue;
     SCOPED_TRACE(name);
     ScratchDir temp;

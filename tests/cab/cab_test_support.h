@@ -1,17 +1,13 @@
-// Helpers shared by the cabinet tests: what cabextract extracts, and
+// Helpers shared by the cabinet tests: names as cabextract writes them, and
 // copies of fixture cabinets arranged in scratch directories.
 #pragma once
 
-#include <map>
 #include <string>
 
 namespace kestrel::test {
 
-// Every file cabextract extracts from the archive (following its set),
-// keyed by the path it writes, with "\" in stored names turned into "/".
-std::map<std::string, std::string> CabextractFiles(const std::string& archive);
-
-// The stored name as cabextract writes it.
+// The stored name as cabextract writes it, the key of its file among the
+// references (ReferenceFiles): "\" in stored names turned into "/".
 std::string CabextractName(const std::string& entry);
 
 // Copies a made fixture to path.

@@ -1,5 +1,6 @@
 // Whole walks over cabinets made by gcab and by the byte-exact builder:
-// result codes, names, and every extracted file against cabextract.
+// result codes, names, and every extracted file against what cabextract
+// extracted (tests/cab/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,11 +31,10 @@ class CabWalkTest : public testing::TestWithParam<WalkCase> {};
 TEST_P(CabWalkTest, ReportsEveryOfferedFileAndExtractsWhatCabextractExtracts) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
-  const std::string archive = Fixture(c.archive);
-  const WalkResult walk = WalkArchive(kCabExports, archive, temp.path(), c.limit);
+  const WalkResult walk = WalkArchive(kCabExports, Fixture(c.archive), temp.path(), c.limit);
   ASSERT_TRUE(walk.opened);
   EXPECT_EQ(Codes(walk), c.codes);
-  const auto reference = c.compare ? CabextractFiles(archive) : std::map<std::string, std::string>{};
+  const auto reference = c.compare ? ReferenceFiles(c.archive) : std::map<std::string, std::string>{};
   for (size_t i = 0; i + 1 < walk.steps.size() && i < c.entries.size(); ++i) {
     const Step& step = walk.steps[i];
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;

@@ -2,13 +2,20 @@
 """Makes the cabinet test archives in the folder given: whole cabinets with
 gcab, and byte-exact cabinets for what gcab cannot make (several folders,
 multi-cabinet sets with data blocks split across cabinets, damage). The same
-folder seeds the cabinet fuzzer."""
+folder seeds the cabinet fuzzer. Then keeps what cabextract extracts from
+each cabinet, and from each file of ../shared/fixtures/cab when that folder
+is there ("shared/<name>"), as their references (second folder given).
+Usage: make_fixtures.py FIXTURES REFERENCES [SHARED_FIXTURES]"""
 import os
 import random
+import shlex
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import references  # noqa: E402
 
 BLOCK_SIZE = 32768
 FLAG_PREVIOUS = 0x0001
@@ -316,7 +323,21 @@ def make_fuzz_seeds(out):
     write(out, "fuzz-set.seed", FUZZ_SPLIT.join(cabinets))
 
 
-def main(out):
+# Sets that lead back into themselves: cabextract follows them for ever.
+NO_REFERENCE = {"loop1.cab", "loop2.cab"}
+
+
+def keep_cabextract_references(folder, reference_root, prefix=""):
+    """What cabextract extracts from each file of folder (following its set
+    there), by the path it writes."""
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and not name.endswith(".md") and name not in NO_REFERENCE:
+            references.reference_from_tool(reference_root, prefix + name,
+                                           "timeout 60 cabextract -q -d {d} " + shlex.quote(path))
+
+
+def main(out, reference_root, shared_root=None):
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as sources:
         make_gcab_cabinets(out, sources)
@@ -324,7 +345,10 @@ def main(out):
     make_sets(out)
     make_stubbed_cabinets(out)
     make_fuzz_seeds(out)
+    keep_cabextract_references(out, reference_root)
+    if shared_root is not None and os.path.isdir(os.path.join(shared_root, "cab")):
+        keep_cabextract_references(os.path.join(shared_root, "cab"), reference_root, "shared/")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:4])

@@ -6,10 +6,8 @@
 // allocation still loses entries, so the codes of the walk must also be
 // those of a walk with room to spare. Entries are extracted without a size
 // limit, so that every decoder works at full stretch.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,18 +43,12 @@ void PrintTo(const NamedFamily& family, std::ostream* out) { *out << family.name
 
 // The regular files below dir, at any depth.
 void CollectFiles(const std::string& dir, std::vector<std::string>* files) {
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return;
-  while (dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  for (const std::string& name : ListDirectory(dir)) {
     const std::string path = dir + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) CollectFiles(path, files);
-    if (S_ISREG(info.st_mode)) files->push_back(path);
+    const Kind kind = KindOf(path);
+    if (kind == Kind::kDirectory) CollectFiles(path, files);
+    if (kind == Kind::kFile) files->push_back(path);
   }
-  closedir(listing);
 }
 
 std::vector<std::string> FilesBelow(const std::string& dir) {

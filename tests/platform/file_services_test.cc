@@ -1,10 +1,11 @@
-// The file services the engines ask of the platform: examining a path,
-// last-write times from DOS dates, DOS attributes, text-mode writes, the
-// exclusive-open test, creating a temporary file whose name nothing holds,
-// positioning a stream beyond 4 GiB, telling files apart and making
-// directories.
+// The file services the engines ask of the platform: last-write times from
+// DOS dates, DOS attributes, the exclusive-open test, creating a temporary
+// file whose name nothing holds, positioning a stream or a descriptor beyond
+// 4 GiB, telling files apart, making directories and the separators of
+// paths.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -18,14 +19,14 @@
 #endif
 
 #include "platform/create_new_file.h"
+#include "platform/descriptor.h"
 #include "platform/dos_attributes.h"
 #include "platform/exclusive_open.h"
-#include "platform/file_examine.h"
 #include "platform/file_identity.h"
-#include "platform/file_seek.h"
+#include "platform/file_stream.h"
 #include "platform/file_time.h"
 #include "platform/make_directory.h"
-#include "platform/text_write.h"
+#include "platform/path_separator.h"
 #include "platform/time_zone.h"
 #include "tests/support/test_support.h"
 
@@ -40,6 +41,11 @@ struct stat StatOf(const std::string& path) {
   struct stat status {};
   EXPECT_EQ(stat(path.c_str(), &status), 0);
   return status;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == S_IFDIR;
 }
 
 uint32_t Dos(uint32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second) {
@@ -79,17 +85,6 @@ class UtcZone {
   bool had_tz_ = false;
   std::string saved_;
 };
-
-TEST(ExaminePath, TellsAbsentFilesDirectoriesAndSizes) {
-  ScratchDir dir;
-  WriteFile(dir / "five", "12345");
-  EXPECT_EQ(ExaminePath((dir / "missing").c_str()).kind, PathKind::kAbsent);
-  EXPECT_EQ(ExaminePath((dir / "missing/below").c_str()).kind, PathKind::kAbsent);
-  EXPECT_EQ(ExaminePath(dir.path().c_str()).kind, PathKind::kDirectory);
-  const PathInfo file = ExaminePath((dir / "five").c_str());
-  EXPECT_EQ(file.kind, PathKind::kFile);
-  EXPECT_EQ(file.size, 5u);
-}
 
 TEST(SetLastWriteTimeFromDos, SetsLocalTimeAndLeavesInvalidDatesAlone) {
   UtcZone utc;
@@ -142,18 +137,6 @@ TEST(ApplyDosAttributes, KeepsWhatTheSystemHasAndDropsTheRest) {
 #endif
 }
 
-TEST(WriteTextMode, WritesLineFeedsAsCarriageReturnAndLineFeed) {
-  ScratchDir dir;
-  const std::string path = dir / "text";
-  std::string input = "one\ntwo\r\n\n";
-  input += std::string(5000, 'a') + "\n";  // across the internal chunk size
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteTextMode(file, reinterpret_cast<const uint8_t*>(input.data()), input.size()), input.size());
-  std::fclose(file);
-  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\r\n\r\n" + std::string(5000, 'a') + "\r\n");
-}
-
 TEST(CanOpenExclusively, OnlyAClosedWritableFileQualifies) {
   ScratchDir dir;
   const std::string path = dir / "file";
@@ -186,7 +169,7 @@ TEST(CreateNewFile, MakesAFreshFileAndNeverOpensWhatHoldsTheName) {
     EXPECT_EQ(CreateNewFile((dir / taken).c_str()), nullptr) << taken;
   }
   EXPECT_EQ(ReadFile(fresh), "data");
-  EXPECT_EQ(ExaminePath((dir / "subdir").c_str()).kind, PathKind::kDirectory);
+  EXPECT_TRUE(IsDirectory(dir / "subdir"));
 }
 
 TEST(CreateNewFile, NeverFollowsALink) {
@@ -230,11 +213,11 @@ TEST(MakeDirectory, MakesOneLevelAndPassesOverWhatExists) {
   MakeDirectory((dir / "made").c_str());
   MakeDirectory((dir / "absent/below").c_str());
   MakeDirectory("");
-  EXPECT_EQ(ExaminePath((dir / "made").c_str()).kind, PathKind::kDirectory);
-  EXPECT_EQ(ExaminePath((dir / "absent").c_str()).kind, PathKind::kAbsent);
+  EXPECT_TRUE(IsDirectory(dir / "made"));
+  EXPECT_FALSE(test::FileExists(dir / "absent"));
 }
 
-TEST(MakeDirectory, SeparatorsAreThoseOfTheSystemsPaths) {
+TEST(PathSeparators, DirectoriesSeparateAsTheSystemsPathsDoNamesByEitherSlash) {
 #ifdef _WIN32
   constexpr bool kBackslashSeparates = true;
 #else
@@ -245,29 +228,68 @@ TEST(MakeDirectory, SeparatorsAreThoseOfTheSystemsPaths) {
   const char path[] = "a\\b/c\\d";
   EXPECT_EQ(LastDirectorySeparator(path, sizeof path - 1), kBackslashSeparates ? path + 5 : path + 3);
   EXPECT_EQ(LastDirectorySeparator(path, 1), nullptr);
+  EXPECT_TRUE(IsPathSeparator('/'));
+  EXPECT_TRUE(IsPathSeparator('\\'));
+  EXPECT_FALSE(IsPathSeparator(':'));
+  EXPECT_EQ(LastPathSeparator(path, sizeof path - 1), path + 5);
+  EXPECT_EQ(LastPathSeparator(path, 3), path + 1);
+  EXPECT_EQ(LastPathSeparator(path, 1), nullptr);
+}
+
+// Binary mode: no line end or end-of-file byte is changed on the way.
+TEST(OpenFileForReading, ReadsTheBytesAsStoredAndRemoveFileTakesThemAway) {
+  ScratchDir dir;
+  const std::string path = dir / "bytes";
+  const std::string stored("one\r\ntwo\n\x1a\0three", 15);
+  WriteFile(path, stored);
+  FileHandle file(OpenFileForReading(path.c_str()));
+  ASSERT_TRUE(file);
+  char read_back[32] = {};
+  EXPECT_EQ(std::fread(read_back, 1, sizeof read_back, file.get()), stored.size());
+  EXPECT_EQ(std::string(read_back, stored.size()), stored);
+  EXPECT_TRUE(CloseFile(file.release()));
+  EXPECT_EQ(OpenFileForReading((dir / "missing").c_str()), nullptr);
+
+  EXPECT_TRUE(RemoveFile(path.c_str()));
+  EXPECT_FALSE(test::FileExists(path));
+  EXPECT_FALSE(RemoveFile(path.c_str()));
 }
 
 // A sparse file with one byte past 4 GiB: the position is never cut to 32
-// bits on the way.
+// bits on the way. A position cut on the way in or out shows in the size.
 TEST(SeekFile, ReachesAndTellsPositionsBeyond4GiB) {
   ScratchDir dir;
   const std::string path = dir / "sparse";
-  const int64_t far = (int64_t{5} << 30) + 7;
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, "x", 1, far), 1);
-  close(fd);
+  const int64_t beyond = (int64_t{5} << 30) + 7;
+  std::FILE* written = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(written, nullptr);
+  ASSERT_TRUE(SeekFile(written, beyond, SEEK_SET));
+  ASSERT_EQ(std::fputc('x', written), 'x');
+  ASSERT_EQ(std::fclose(written), 0);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(SeekFile(file, far, SEEK_SET));
-  EXPECT_EQ(std::fgetc(file), 'x');
-  EXPECT_EQ(TellFile(file), far + 1);
   ASSERT_TRUE(SeekFile(file, 0, SEEK_END));
-  EXPECT_EQ(TellFile(file), far + 1);
+  EXPECT_EQ(TellFile(file), beyond + 1);
+  ASSERT_TRUE(SeekFile(file, beyond, SEEK_SET));
+  EXPECT_EQ(std::fgetc(file), 'x');
+  EXPECT_EQ(TellFile(file), beyond + 1);
   ASSERT_TRUE(SeekFile(file, -2, SEEK_CUR));
-  EXPECT_EQ(TellFile(file), far - 1);
+  EXPECT_EQ(TellFile(file), beyond - 1);
   EXPECT_FALSE(SeekFile(file, -1, SEEK_SET));
   std::fclose(file);
+
+  // A descriptor for zlib reads from the same place: one byte is inflated
+  // from there.
+  const int descriptor = OpenDescriptorForReading(path.c_str());
+  ASSERT_NE(descriptor, kNoDescriptor);
+  ASSERT_TRUE(SeekDescriptor(descriptor, beyond));
+  gzFile stream = gzdopen(descriptor, "rb");
+  ASSERT_NE(stream, nullptr);
+  char byte = 0;
+  EXPECT_EQ(gzread(stream, &byte, 1), 1);
+  EXPECT_EQ(byte, 'x');
+  gzclose(stream);
+  EXPECT_EQ(OpenDescriptorForReading((dir / "missing").c_str()), kNoDescriptor);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Makes the RAR test archives in the folder given: RAR 2.x/3.x archives
 byte by byte with rar_writer (stored entries, chosen flags and damage), and
-RAR 5.0 archives with the rar tool, which writes only that format. The same
-folder seeds the RAR fuzzer."""
+RAR 5.0 archives with the rar tool, which writes only that format, and a
+set with recovery volumes (folder "recovery"). The same folder seeds the RAR
+fuzzer. Then keeps what `unrar p` extracts of each entry, and what `unrar x`
+extracts from each archive of ../shared/fixtures/rar when that folder is
+there ("shared/<name>"), as their references (second folder given).
+Usage: make_fixtures.py FIXTURES REFERENCES [SHARED_FIXTURES]"""
 import os
 import random
 import shutil
@@ -13,6 +17,9 @@ import tempfile
 import zlib
 
 import rar_writer as w
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import references  # noqa: E402
 
 fh = w.file_header
 
@@ -276,13 +283,72 @@ def rar5_archives(out):
                                                   "c.txt": b"after\n"}, "-m1", "-s", "-ds")
 
 
-def main(out):
-    os.makedirs(out, exist_ok=True)
-    for name in os.listdir(out):
-        os.remove(os.path.join(out, name))
+def recovery_set(out):
+    """A stored entry over three volumes, with two recovery volumes."""
+    if shutil.which("rar") is None:
+        return
+    folder = os.path.join(out, "recovery")
+    os.makedirs(folder)
+    data = "".join("%d," % (i * 7919 % 104729) for i in range(12000)).encode()[:60000]
+    with open(os.path.join(folder, "big.txt"), "wb") as f:
+        f.write(data)
+    subprocess.run(["rar", "a", "-idq", "-m0", "-v20k", "-rv2", "set.rar", "big.txt"], cwd=folder, check=True)
+    os.remove(os.path.join(folder, "big.txt"))
+
+
+def run_unrar(*args, cwd=None):
+    return subprocess.run(["unrar", *args], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, timeout=120, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+
+
+def keep_unrar_p_references(out, reference_root):
+    """What `unrar p` prints of each entry that `unrar lb -v` lists (the
+    entries of every volume), by the name unrar lists."""
+    for name in sorted(os.listdir(out)):
+        archive = os.path.join(out, name)
+        if not os.path.isfile(archive):
+            continue
+        entries = set(run_unrar("lb", "-v", "-p-", archive).splitlines())
+        references.write_reference(reference_root, name,
+                                   {entry: run_unrar("p", "-inul", "-p-", archive, entry) for entry in entries})
+
+
+# An archive's set: the files that share its first name part.
+def set_prefix(name):
+    return name.split(".", 1)[0]
+
+
+def keep_unrar_x_references(shared, reference_root, limit):
+    """What `unrar x` extracts from each archive there, its set beside it, up
+    to the tests' size limit; a link is kept as its target."""
+    names = sorted(os.listdir(shared))
+    for name in names:
+        if name.endswith(".md"):
+            continue
+        with tempfile.TemporaryDirectory() as sets, tempfile.TemporaryDirectory() as extracted:
+            for member in names:
+                if set_prefix(member) == set_prefix(name):
+                    shutil.copyfile(os.path.join(shared, member), os.path.join(sets, member))
+            run_unrar("x", "-inul", "-p-", "-o+", "-ver", "-ola", "-sl%d" % (limit + 1), name, extracted + "/",
+                      cwd=sets)
+            references.write_reference(reference_root, "shared/" + name,
+                                       references.tree_files(extracted, links_as_targets=True))
+
+
+# The size limit of the walks over ../shared/fixtures/rar.
+SHARED_WALK_LIMIT = 32 << 20
+
+
+def main(out, reference_root, shared_root=None):
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
     writer_archives(out)
     rar5_archives(out)
+    keep_unrar_p_references(out, reference_root)
+    recovery_set(out)
+    if shared_root is not None and os.path.isdir(os.path.join(shared_root, "rar")):
+        keep_unrar_x_references(os.path.join(shared_root, "rar"), reference_root, SHARED_WALK_LIMIT)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:4])

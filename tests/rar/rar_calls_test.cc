@@ -1,14 +1,14 @@
 // The RAR call sequence: restarts, refusals, the end, solid sets opened at a
 // later volume, path limits, the temporary files and what lies beside them.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "api/temp_name.h"
 #include "tests/support/archive_walk.h"
 #include "tests/support/handle_test.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/test_support.h"
 
 namespace kestrel::test {
@@ -77,7 +77,7 @@ TEST_F(RarCalls, RestartReopensTheArchiveAndTriesAgainAfterAFailure) {
   ASSERT_NE(Open(archive, temp_.path()), nullptr);
   Walker walker(kRarExports, handle_, temp_.path());
   EXPECT_EQ(walker.First().code, RESULT_OK);
-  std::remove(archive.c_str());
+  if (std::remove(archive.c_str()) != 0) GTEST_SKIP() << "this system removes no file that is held open";
   EXPECT_EQ(walker.First().code, RESULT_OPEN_ERROR);
   EXPECT_EQ(walker.Next().code, RESULT_FAILURE) << "no walk was prepared";
   WriteFile(archive, "not an archive at all");
@@ -119,7 +119,7 @@ std::string PathOfLength(const ScratchDir& dir, size_t length, const std::string
   std::string path = dir.path();
   while (path.size() + 1 + 200 + 1 + 20 < length) {
     path += "/" + std::string(200, 'd');
-    mkdir(path.c_str(), 0700);
+    MakeDirectory(path);
   }
   path += "/" + std::string(length - path.size() - 1, 'f');
   WriteFile(path, ReadFile(archive));
@@ -127,6 +127,7 @@ std::string PathOfLength(const ScratchDir& dir, size_t length, const std::string
 }
 
 TEST_F(RarCalls, PathLimitsAtOpen) {
+  SKIP_ON_WINDOWS("its paths end at 260 characters, before the limits of 1024 tested");
   ScratchDir long_paths;
   const std::string archive_1024 = PathOfLength(long_paths, 1024, Fixture("plain.rar"));
   const std::string archive_1025 = PathOfLength(long_paths, 1025, Fixture("plain.rar"));
@@ -142,11 +143,7 @@ TEST_F(RarCalls, PathLimitsAtOpen) {
   while (dir_1023.size() + 201 <= 1023) dir_1023 += "/" + std::string(200, 't');
   dir_1023 += "/" + std::string(1023 - dir_1023.size() - 1, 't');
   ASSERT_EQ(dir_1023.size(), 1023u);
-  for (size_t slash = dir_1023.find('/', long_paths.path().size() + 1); slash != std::string::npos;
-       slash = dir_1023.find('/', slash + 1)) {
-    mkdir(dir_1023.substr(0, slash).c_str(), 0700);
-  }
-  ASSERT_EQ(mkdir(dir_1023.c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectories(dir_1023));
   const std::string dir_1024 = dir_1023 + "x";
   EXPECT_EQ(RAR_OpenArchive(Fixture("plain.rar").c_str(), dir_1024.c_str(), kNoLimit), nullptr);
   ASSERT_NE(Open(Fixture("plain.rar"), dir_1023), nullptr);
@@ -167,36 +164,29 @@ TEST_F(RarCalls, TemporaryFileThatCannotBeCreated) {
 }
 
 // The temporary directory may be shared: whatever already holds a name (a
-// file, an empty directory, a link) is left as it stands, and the entry
-// is reported as one whose file could not be created.
+// file, an empty directory, a link where the system makes links) is left as
+// it stands, and the entry is reported as one whose file could not be
+// created; the entries behind the held names are extracted.
 TEST_F(RarCalls, TemporaryFileNeverTakesANameThatIsHeld) {
-  const std::string outside = temp_ / "outside";
-  ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
-  WriteFile(outside + "/target", "must stay\n");
   const std::string dir = temp_ / "work";
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  SetTempNameCounterForTesting(Family::kRar, 7000);
-  WriteFile(dir + "/rar7000.tmp", "old content\n");
-  ASSERT_EQ(symlink((outside + "/target").c_str(), (dir + "/rar7001.tmp").c_str()), 0);
-  ASSERT_EQ(symlink((outside + "/missing").c_str(), (dir + "/rar7002.tmp").c_str()), 0);
-  ASSERT_EQ(mkdir((dir + "/rar7003.tmp").c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectory(dir));
+  constexpr unsigned kFirst = 7000;
+  SetTempNameCounterForTesting(Family::kRar, kFirst);
+  std::vector<std::unique_ptr<PlantedThing>> held;
+  for (Planted kind : kEveryPlantedKind) {
+    const std::string name = "rar" + std::to_string(kFirst + held.size()) + ".tmp";
+    if (CanPlant(kind)) held.push_back(std::make_unique<PlantedThing>(kind, dir + "/" + name));
+  }
 
   ASSERT_NE(Open(Fixture("plain.rar"), dir), nullptr);
   Walker walker(kRarExports, handle_, dir);
-  for (const char* held : {"rar7000.tmp", "rar7001.tmp", "rar7002.tmp", "rar7003.tmp"}) {
-    const Step step = held == std::string("rar7000.tmp") ? walker.First() : walker.Next();
-    EXPECT_EQ(step.temp, held);
-    EXPECT_EQ(step.code, RESULT_CREATE_ERROR) << held;
+  Step step = walker.First();
+  for (size_t i = 0; i < held.size(); ++i, step = walker.Next()) {
+    EXPECT_EQ(step.temp, "rar" + std::to_string(kFirst + i) + ".tmp");
+    EXPECT_EQ(step.code, RESULT_CREATE_ERROR) << step.temp;
+    EXPECT_TRUE(held[i]->Unchanged()) << step.temp;
   }
-  EXPECT_EQ(ReadFile(dir + "/rar7000.tmp"), "old content\n");
-  EXPECT_EQ(ReadFile(outside + "/target"), "must stay\n");
-  EXPECT_FALSE(FileExists(outside + "/missing")) << "a dangling link is not followed either";
-  struct stat info {};
-  ASSERT_EQ(lstat((dir + "/rar7001.tmp").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  ASSERT_EQ(lstat((dir + "/rar7003.tmp").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode)) << "an empty directory under the name stays";
-  EXPECT_EQ(walker.Next().code, RESULT_END_OF_ARCHIVE);
+  for (; step.code != RESULT_END_OF_ARCHIVE; step = walker.Next()) EXPECT_EQ(step.code, RESULT_OK) << step.entry;
 }
 
 TEST_F(RarCalls, EntryModesFromTheArchiveAreNotApplied) {
@@ -207,9 +197,8 @@ TEST_F(RarCalls, EntryModesFromTheArchiveAreNotApplied) {
   walker.Next();
   const Step unix_entry = walker.Next();
   ASSERT_EQ(unix_entry.entry, "unix.txt");
-  struct stat info {};
-  ASSERT_EQ(stat((temp_ / unix_entry.temp).c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0600, 0600u) << "the archive gives mode 0; the scanner must still read the file";
+  EXPECT_TRUE(OwnerMayReadAndWrite(temp_ / unix_entry.temp))
+      << "the archive gives mode 0; the scanner must still read the file";
 }
 
 TEST_F(RarCalls, MissingVolumeEndsTheWalkWithNothingCreatedBesideTheArchive) {
@@ -229,14 +218,13 @@ TEST_F(RarCalls, MissingVolumeEndsTheWalkWithNothingCreatedBesideTheArchive) {
 
 // Recovery volumes beside a set with a missing volume are left alone.
 TEST_F(RarCalls, MissingVolumeIsNotRebuiltFromRecoveryVolumes) {
-  if (test::Run("command -v rar >/dev/null") != 0) GTEST_SKIP() << "the rar tool is not installed";
+  const std::string made = Fixture("recovery");
+  if (KindOf(made) != Kind::kDirectory) GTEST_SKIP() << "the rar tool, which makes recovery volumes, is not installed";
   ScratchDir sets;
-  std::string data;
-  for (int i = 0; data.size() < 60000; ++i) data += std::to_string(i * 7919 % 104729) + ",";
-  WriteFile(sets / "big.txt", data);
-  ASSERT_EQ(test::Run("cd " + Quoted(sets.path()) + " && rar a -idq -m0 -v20k -rv2 set.rar big.txt && rm big.txt"), 0);
+  for (const std::string& name : ListDirectory(made)) {
+    if (name != "set.part2.rar") WriteFile(sets / name, ReadFile(made + "/" + name));
+  }
   ASSERT_TRUE(FileExists(sets / "set.part1.rev"));
-  std::remove((sets / "set.part2.rar").c_str());
   const std::vector<std::string> before = sets.Files();
 
   ASSERT_NE(Open(sets / "set.part1.rar", temp_.path()), nullptr);

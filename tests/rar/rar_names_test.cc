@@ -19,10 +19,18 @@ void ExpectReportedNames() {
   ASSERT_TRUE(walk.opened);
   const std::vector<std::string> expected = {
       "caf\xE9.txt",         // OEM 0x82 is ANSI 0xE9
-      "?\xE9.txt",           // OEM 0xC3 has no place in ANSI 1252, whatever UTF-8 makes of 0xC3 0x82
+#ifdef _WIN32
+      "+\xE9.txt",  // OEM 0xC3, a box-drawing piece, has a look-alike in the system's ANSI 1252
+#else
+      "?\xE9.txt",  // OEM 0xC3 has no place in ANSI 1252, whatever UTF-8 makes of 0xC3 0x82
+#endif
       "..\\..\\up.txt",      // an 8-bit name is reported as stored
       "x\xE9.txt",           // the Unicode names are cleaned
+#ifdef _WIN32
+      "C_\\dir\\\xE9.txt",  // the Windows library makes a stored drive ("C:") a folder
+#else
       "dir\\\xE9.txt",
+#endif
       "s\xE9.txt",
       "d\xE9t.txt",
       "..hidden\xE9",
@@ -47,7 +55,12 @@ TEST(RarNames, ReportedAsTheHostExpectsThemUnderEveryLocale) {
     const std::string name = std::setlocale(LC_ALL, nullptr);
     ~HostLocale() { std::setlocale(LC_ALL, name.c_str()); }
   } host_locale;
-  for (const char* locale : {"C", "C.UTF-8"}) {
+#ifdef _WIN32
+  const char* const locales[] = {"C", ".OCP"};  // the runtime there knows no UTF-8 locale
+#else
+  const char* const locales[] = {"C", "C.UTF-8"};
+#endif
+  for (const char* locale : locales) {
     ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
     SCOPED_TRACE(locale);
     ExpectReportedNames();

@@ -1,14 +1,11 @@
 // Every real archive in ../shared/fixtures/rar, walked to its end: each code
 // is one the contract documents, every extracted file is one that unrar
-// extracts too, and nothing appears beside the archive. The damaged ones
-// there (truncated, bad checks, no end block, missing or orphan volumes)
-// are walked the same way, under the sanitizers in that build.
-#include <dirent.h>
+// extracted too (tests/rar/make_fixtures.py), and nothing appears beside
+// the archive. The damaged ones there (truncated, bad checks, no end block,
+// missing or orphan volumes) are walked the same way, under the sanitizers
+// in that build.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -19,39 +16,10 @@
 namespace kestrel::test {
 namespace {
 
-// Keeps the one 240 MB entry out; everything else is extracted.
+// Keeps the one 240 MB entry out; everything else is extracted (and unrar
+// is held to the same limit in make_fixtures.py).
 const unsigned kLimit = 32u << 20;
 const size_t kMaxCalls = 64;
-
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(d)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The regular files below dir by content, and the links by their targets:
-// a link entry's file holds its target.
-void CollectContents(const std::string& dir, std::multiset<std::string>* contents) {
-  for (const std::string& name : FilesIn(dir)) {
-    const std::string path = dir + "/" + name;
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) CollectContents(path, contents);
-    if (S_ISREG(info.st_mode)) contents->insert(ReadFile(path));
-    if (S_ISLNK(info.st_mode)) {
-      char target[4096];
-      const ssize_t length = readlink(path.c_str(), target, sizeof target);
-      if (length > 0) contents->insert(std::string(target, static_cast<size_t>(length)));
-    }
-  }
-}
 
 // The members of the archive's set: the files that share its first name part.
 std::string SetPrefix(const std::string& name) { return name.substr(0, name.find('.')); }
@@ -109,19 +77,19 @@ TEST(RarSharedFixtures, EveryArchiveWalksSafelyAndMatchesUnrar) {
   const std::string shared = SharedFixtureDir("rar");
   if (shared.empty()) GTEST_SKIP() << "../shared/fixtures/rar is absent";
   size_t walked = 0;
-  for (const std::string& name : FilesIn(shared)) {
+  for (const std::string& name : ListDirectory(shared)) {
     if (name.find(".md") != std::string::npos) continue;
     SCOPED_TRACE(name);
     ScratchDir sets;
-    for (const std::string& member : FilesIn(shared)) {
+    for (const std::string& member : ListDirectory(shared)) {
       if (SetPrefix(member) == SetPrefix(name)) WriteFile(sets / member, ReadFile(shared + "/" + member));
     }
-    const std::vector<std::string> before = FilesIn(sets.path());
+    const std::vector<std::string> before = ListDirectory(sets.path());
     ScratchDir temp;
     const WalkResult walk = WalkArchive(kRarExports, sets / name, temp.path(), kLimit, kMaxCalls);
     ++walked;
-    EXPECT_EQ(FilesIn(sets.path()), before) << "nothing is created beside the archive";
-    EXPECT_TRUE(FilesIn(temp.path()).empty());
+    EXPECT_EQ(ListDirectory(sets.path()), before) << "nothing is created beside the archive";
+    EXPECT_TRUE(ListDirectory(temp.path()).empty());
 
     const auto expected = kExpectedCodes.find(name);
     if (expected != kExpectedCodes.end() && expected->second.empty()) {
@@ -142,11 +110,10 @@ TEST(RarSharedFixtures, EveryArchiveWalksSafelyAndMatchesUnrar) {
     EXPECT_EQ(walk.steps.back().code, RESULT_END_OF_ARCHIVE) << "every walk comes to its end";
 
     if (kNoReference.count(name)) continue;
-    ScratchDir reference;
-    test::Run("cd " + Quoted(sets.path()) + " && LC_ALL=C.UTF-8 unrar x -inul -p- -o+ -ver -ola -sl" + std::to_string(kLimit + 1ull) + " " +
-        Quoted(name) + " " + Quoted(reference.path() + "/"));
+    // What unrar extracted (make_fixtures.py): files by content, links by
+    // their targets, as a link entry's file holds its target.
     std::multiset<std::string> unrar_files;
-    CollectContents(reference.path(), &unrar_files);
+    for (const auto& file : ReferenceFiles("shared/" + name)) unrar_files.insert(file.second);
     for (const Step& step : walk.steps) {
       if (step.code != RESULT_OK || step.data.empty()) continue;
       const auto match = unrar_files.find(step.data);

@@ -1,5 +1,6 @@
 // Whole walks over archives made by tests/rar/make_fixtures.py: result
-// codes, names, and every extracted file against `unrar p`.
+// codes, names, and every extracted file against what `unrar p` extracted
+// (tests/rar/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,15 +28,13 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
 
+// What `unrar p` extracted of the entry, which unrar names with "/".
 std::string UnrarEntry(const std::string& archive, const std::string& entry) {
-  ScratchDir out;
   std::string name = entry;
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
-  const std::string file = out / "entry";
-  Run("unrar p -inul -p- " + Quoted(archive) + " " + Quoted(name) + " > " + Quoted(file));
-  return ReadFile(file);
+  return ReferenceFile(archive, name);
 }
 
 bool Untouched(const std::string& buffer) { return buffer.find_first_not_of('#') == std::string::npos; }
@@ -45,8 +44,7 @@ class RarWalkTest : public testing::TestWithParam<WalkCase> {};
 TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
-  const std::string archive = Fixture(c.archive);
-  const WalkResult walk = WalkArchive(kRarExports, archive, temp.path(), c.limit, 64);
+  const WalkResult walk = WalkArchive(kRarExports, Fixture(c.archive), temp.path(), c.limit, 64);
   ASSERT_TRUE(walk.opened);
   EXPECT_EQ(Codes(walk), c.codes);
   ASSERT_LE(c.entries.size(), walk.steps.size());
@@ -61,13 +59,20 @@ TEST_P(RarWalkTest, ReportsEveryEntryAndExtractsWhatUnrarExtracts) {
     EXPECT_EQ(step.temp.rfind("rar", 0), 0u) << "step " << i << ": " << step.temp;
     if (step.code != RESULT_OK) continue;
     const auto known = c.data.find(step.entry);
-    EXPECT_EQ(step.data, known != c.data.end() ? known->second : UnrarEntry(archive, step.entry)) << step.entry;
+    EXPECT_EQ(step.data, known != c.data.end() ? known->second : UnrarEntry(c.archive, step.entry)) << step.entry;
   }
   EXPECT_TRUE(walk.closed);
   EXPECT_TRUE(temp.Files().empty());
 }
 
 const int OK = RESULT_OK;
+// The Windows library gives a RAR 5.0 link's target with the system's own
+// separators.
+#ifdef _WIN32
+const char kRar5OutsideTarget[] = "..\\outside\\target.txt";
+#else
+const char kRar5OutsideTarget[] = "../outside/target.txt";
+#endif
 const int END = RESULT_END_OF_ARCHIVE;
 const int ENCRYPTED = RESULT_ENCRYPTED;
 const int TOO_LARGE = RESULT_TOO_LARGE;
@@ -142,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"links.rar", 20, {OK, OK, TOO_LARGE, RESULT_CRC_ERROR, FAILURE, OK, END}, {}},
         WalkCase{"rar5-links.rar", kNoLimit, {OK, FAILURE, OK, OK, OK, FAILURE, END},
                  {"data.txt", "copy.txt", "other.txt", "link", "outside_link", "hard.txt"},
-                 {{"link", "data.txt"}, {"outside_link", "../outside/target.txt"}}},
+                 {{"link", "data.txt"}, {"outside_link", kRar5OutsideTarget}}},
         // Behind an encrypted entry of a solid stream the library decodes
         // nothing: the rest is reported from the headers.
         WalkCase{"solid-encrypted.rar", kNoLimit, {OK, ENCRYPTED, ENCRYPTED, ENCRYPTED, END},

@@ -28,7 +28,8 @@ Step Walker::Get(bool first) {
   step.temp = temp_name;
   if (step.temp.find('#') == std::string::npos && !step.temp.empty()) {
     const std::string path = temp_dir_ + "/" + step.temp;
-    step.has_file = FileExists(path);
+    // (A directory planted at the name is no file: Windows cannot read one.)
+    step.has_file = FileExists(path) && KindOf(path) != Kind::kDirectory;
     if (step.has_file) step.data = ReadFile(path);
   }
   return step;

@@ -1,9 +1,6 @@
 #include "tests/support/planted_name.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -14,21 +11,7 @@ const char kTargetContent[] = "planted target\n";
 const char kFileContent[] = "planted file\n";
 
 bool IsEmptyDirectory(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return false;
-  size_t entries = 0;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") ++entries;
-  }
-  closedir(dir);
-  return entries == 0;
-}
-
-std::string LinkTarget(const std::string& path) {
-  char target[4096];
-  const ssize_t length = readlink(path.c_str(), target, sizeof target);
-  return length < 0 ? std::string() : std::string(target, static_cast<size_t>(length));
+  return KindOf(path) == Kind::kDirectory && ListDirectory(path).empty();
 }
 
 }  // namespace
@@ -48,13 +31,13 @@ PlantedThing::PlantedThing(Planted kind, const std::string& path) : kind_(kind),
   switch (kind) {
     case Planted::kLinkToFile:
       WriteFile(elsewhere_ / "target", kTargetContent);
-      planted = symlink((elsewhere_ / "target").c_str(), path.c_str()) == 0;
+      planted = MakeLink(elsewhere_ / "target", path);
       break;
     case Planted::kDanglingLink:
-      planted = symlink((elsewhere_ / "target").c_str(), path.c_str()) == 0;
+      planted = MakeLink(elsewhere_ / "target", path);
       break;
     case Planted::kDirectory:
-      planted = mkdir(path.c_str(), 0777) == 0;
+      planted = MakeDirectory(path);
       break;
     case Planted::kFile:
       WriteFile(path, kFileContent);
@@ -65,21 +48,24 @@ PlantedThing::PlantedThing(Planted kind, const std::string& path) : kind_(kind),
 }
 
 bool PlantedThing::Unchanged() const {
-  struct stat info {};
-  if (lstat(path_.c_str(), &info) != 0) return false;
+  const Kind kind = KindOf(path_);
   switch (kind_) {
     case Planted::kLinkToFile:
-      return S_ISLNK(info.st_mode) && LinkTarget(path_) == elsewhere_ / "target" &&
+      return kind == Kind::kLink && LinkTarget(path_) == elsewhere_ / "target" &&
              ReadFile(elsewhere_ / "target") == kTargetContent;
     case Planted::kDanglingLink:
-      return S_ISLNK(info.st_mode) && LinkTarget(path_) == elsewhere_ / "target" &&
+      return kind == Kind::kLink && LinkTarget(path_) == elsewhere_ / "target" &&
              !FileExists(elsewhere_ / "target");
     case Planted::kDirectory:
-      return S_ISDIR(info.st_mode) && IsEmptyDirectory(path_);
+      return IsEmptyDirectory(path_);
     case Planted::kFile:
-      return S_ISREG(info.st_mode) && ReadFile(path_) == kFileContent;
+      return kind == Kind::kFile && ReadFile(path_) == kFileContent;
   }
   return false;
+}
+
+bool CanPlant(Planted kind) {
+  return LinksCanBeMade() || (kind != Planted::kLinkToFile && kind != Planted::kDanglingLink);
 }
 
 void ExpectTakenNamesLeftAlone(const TakenNameWalk& walk) {
@@ -88,6 +74,7 @@ void ExpectTakenNamesLeftAlone(const TakenNameWalk& walk) {
   const std::string next_name = walk.prefix + std::to_string(kCounter + 1) + ".tmp";
   for (Planted kind : kEveryPlantedKind) {
     SCOPED_TRACE(PlantedName(kind));
+    if (!CanPlant(kind)) continue;  // links, where the system makes none
     ScratchDir temp;
     SetTempNameCounterForTesting(walk.counter, kCounter);
     const PlantedThing planted(kind, temp / taken_name);

@@ -23,6 +23,9 @@ constexpr Planted kEveryPlantedKind[] = {Planted::kLinkToFile, Planted::kDanglin
 
 const char* PlantedName(Planted kind);
 
+// Links can be planted only where the system makes them for this process.
+bool CanPlant(Planted kind);
+
 class PlantedThing {
  public:
   // Plants kind at path; a link's target lies in a directory of its own.

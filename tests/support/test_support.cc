@@ -1,13 +1,5 @@
 #include "tests/support/test_support.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,93 +8,56 @@
 namespace kestrel::test {
 namespace {
 
-// The status of the path itself, not of what a link points at (Windows'
-// runtime knows no links here).
-int LinkStatus(const std::string& path, struct stat* info) {
-#ifdef _WIN32
-  return stat(path.c_str(), info);
-#else
-  return lstat(path.c_str(), info);
-#endif
+std::string ExistingDir(const std::string& path) { return KindOf(path) == Kind::kDirectory ? path : ""; }
+
+std::string RequiredEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) throw std::runtime_error(std::string(name) + " is not set: run the tests through ctest");
+  return value;
 }
 
-// A new directory from a pattern ending in XXXXXX, or false.
-bool MakeUniqueDirectory(std::string* pattern) {
-#ifdef _WIN32
-  static unsigned made = 0;
-  const std::string base = pattern->substr(0, pattern->size() - 6) + std::to_string(GetCurrentProcessId()) + "-";
-  for (unsigned attempt = 0; attempt < 1000; ++attempt) {
-    const std::string candidate = base + std::to_string(made++);
-    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
-      *pattern = candidate;
-      return true;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The reference index escapes as references.py does: %XX for every byte
+// but printable ASCII.
+std::string Unescaped(const std::string& key) {
+  std::string out;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == '%' && i + 2 < key.size() && HexDigit(key[i + 1]) >= 0 && HexDigit(key[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(key[i + 1]) * 16 + HexDigit(key[i + 2]));
+      i += 2;
+    } else {
+      out += key[i];
     }
   }
-  return false;
-#else
-  return mkdtemp(pattern->data()) != nullptr;
-#endif
-}
-
-void RemoveTree(const std::string& path) {
-  DIR* dir = opendir(path.c_str());
-  if (dir != nullptr) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const std::string child = path + "/" + name;
-      struct stat info {};
-      if (LinkStatus(child, &info) == 0 && S_ISDIR(info.st_mode)) {
-        chmod(child.c_str(), 0700);
-        RemoveTree(child);
-      } else {
-#ifdef _WIN32
-        chmod(child.c_str(), S_IREAD | S_IWRITE);  // Windows removes no read-only file
-#endif
-        unlink(child.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-std::string ExistingDir(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? path : "";
+  return out;
 }
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-#ifdef _WIN32
-  char system_temp[MAX_PATH + 1] = {};
-  GetTempPathA(sizeof system_temp, system_temp);
-  const char* base = system_temp;
-#else
-  const char* base = std::getenv("TMPDIR");
-  if (base == nullptr || *base == '\0') base = "/tmp";
-#endif
-  std::string pattern = std::string(base) + "/kestrel-test.XXXXXX";
-  if (!MakeUniqueDirectory(&pattern)) throw std::runtime_error("cannot make a scratch directory in " + pattern);
-  path_ = pattern;
-}
+ScratchDir::ScratchDir() : path_(MakeScratchDirectory()) {}
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
 std::vector<std::string> ScratchDir::Files() const {
   std::vector<std::string> names;
-  DIR* dir = opendir(path_.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    struct stat info {};
-    const std::string name = entry->d_name;
-    if (LinkStatus(path_ + "/" + name, &info) == 0 && S_ISREG(info.st_mode)) names.push_back(name);
+  for (const std::string& name : ListDirectory(path_)) {
+    if (KindOf(path_ + "/" + name) == Kind::kFile) names.push_back(name);
   }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
   return names;
 }
+
+BytesStream::BytesStream(const std::string& bytes) {
+  WriteFile(dir_ / "bytes", bytes);
+  file_ = std::fopen((dir_ / "bytes").c_str(), "rb");
+  if (file_ == nullptr) throw std::runtime_error("cannot read " + dir_ / "bytes");
+}
+
+BytesStream::~BytesStream() { std::fclose(file_); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -118,37 +73,7 @@ void WriteFile(const std::string& path, const std::string& data) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-bool FileExists(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
-
-int Run(const std::string& command) {
-  const int status = std::system(command.c_str());
-#ifdef _WIN32
-  return status;  // the command's exit code itself
-#else
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-std::string FixtureDir() {
-  const char* dir = std::getenv("KESTREL_FIXTURE_DIR");
-  if (dir == nullptr) throw std::runtime_error("KESTREL_FIXTURE_DIR is not set: run the tests through ctest");
-  return dir;
-}
+std::string FixtureDir() { return RequiredEnvironment("KESTREL_FIXTURE_DIR"); }
 
 std::string Fixture(const std::string& name) { return FixtureDir() + "/" + name; }
 
@@ -156,6 +81,24 @@ std::string SharedFixtureRoot() { return ExistingDir(KESTREL_SHARED_FIXTURES); }
 
 std::string SharedFixtureDir(const std::string& family) {
   return ExistingDir(std::string(KESTREL_SHARED_FIXTURES) + "/" + family);
+}
+
+std::map<std::string, std::string> ReferenceFiles(const std::string& archive) {
+  const std::string folder = RequiredEnvironment("KESTREL_REFERENCE_DIR") + "/" + archive;
+  std::ifstream index(folder + "/index", std::ios::binary);
+  if (!index) throw std::runtime_error("no reference extraction of " + archive + " in " + folder);
+  std::map<std::string, std::string> files;
+  std::string number;
+  std::string key;
+  while (index >> number >> key) files[Unescaped(key)] = ReadFile(folder + "/" + number);
+  return files;
+}
+
+std::string ReferenceFile(const std::string& archive, const std::string& key) {
+  const auto files = ReferenceFiles(archive);
+  const auto file = files.find(key);
+  if (file == files.end()) throw std::runtime_error("the tool extracted no " + key + " from " + archive);
+  return file->second;
 }
 
 }  // namespace kestrel::test

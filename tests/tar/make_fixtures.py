@@ -2,19 +2,18 @@
 """Makes the TAR-family test archives in the folder given: tar (ustar, gnu
 and posix formats, sparse files in every GNU form, base-256 numbers), cpio
 (newc, crc, odc and bin) and ar archives made by the real tools, each also
-behind gzip, bzip2 and compress; lone compressed files; RPM packages built
-by rpmbuild; and small byte-exact builders for what no tool makes (BSD ar
-names, big-endian binary cpio) and for damage. The same folder seeds the TAR fuzzers; the source trees are made
-in a temporary folder.
-
-Archives behind xz, lzma and zstd also get their reference extraction by the
-standard tools, made here into the sibling folder <folder>-reference/<archive>
-(a lone member into <archive>/member), so that the tests compare against it
-without running any tool."""
+behind gzip, bzip2 and compress, some behind xz, lzma and zstd; lone
+compressed files; RPM packages built by rpmbuild; and small byte-exact
+builders for what no tool makes (BSD ar names, big-endian binary cpio) and
+for damage. The same folder seeds the TAR fuzzers; the source trees are made
+in a temporary folder. Then keeps what the tools extract from each archive
+as its reference (second folder given), and a compress stream of a known
+input for the decoder's own test. Usage: make_fixtures.py FIXTURES REFERENCES"""
 import bz2
 import gzip
 import os
 import random
+import shlex
 import shutil
 import struct
 import subprocess
@@ -23,7 +22,32 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import lzw_reference  # noqa: E402
+import references  # noqa: E402
+
+# How the standard tools extract an archive into a folder ({a} the archive,
+# {d} the folder), by the archive's ending, first match; a lone compressed
+# file's member goes to {d}/member.
+TOOLS = [
+    ("bsd.a", "cd {d} && bsdtar -xf {a}"),
+    (".cpio", "cd {d} && cpio -idm --quiet < {a}"),
+    (".cpio.gz", "cd {d} && gzip -dc {a} | cpio -idm --quiet"),
+    (".cpio.bz2", "cd {d} && bzip2 -dc {a} | cpio -idm --quiet"),
+    (".cpio.z", "cd {d} && compress -dc < {a} | cpio -idm --quiet"),
+    (".a", "cd {d} && ar x {a}"),
+    (".a.gz", "cd {d} && gzip -dc {a} > x.a && ar x x.a && rm x.a"),
+    (".a.bz2", "cd {d} && bzip2 -dc {a} > x.a && ar x x.a && rm x.a"),
+    (".a.z", "cd {d} && compress -dc < {a} > x.a && ar x x.a && rm x.a"),
+    (".rpm", "cd {d} && rpm2cpio {a} | cpio -idm --quiet"),
+    (".tar", "tar -xf {a} -C {d}"),
+    (".xz", "xz -dc {a} > {d}/member"),
+    (".lzma", "xz --format=lzma -dc {a} > {d}/member"),
+    (".zst", "zstd -dcq {a} > {d}/member"),
+    (".gz", "gzip -dc {a} > {d}/member"),
+    (".bz2", "bzip2 -dc {a} > {d}/member"),
+    (".z", "compress -dc < {a} > {d}/member"),
+]
 
 
 def words(count, seed):
@@ -108,45 +132,6 @@ def newer_copies(out, name):
     data = open(os.path.join(out, name), "rb").read()
     for suffix, compressor, _ in NEWER_KINDS:
         write(os.path.join(out, name + suffix), pipe(compressor, data))
-
-
-def reference_folder(out, archive):
-    folder = os.path.join(out + "-reference", archive)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    return folder
-
-
-def reference_extractions(out):
-    """What the standard tools extract from every archive of the newer
-    kinds: decompressed by xz or zstd, unpacked by tar, cpio or ar; RPM
-    packages through rpm2cpio."""
-    for name in sorted(os.listdir(out)):
-        path = os.path.join(out, name)
-        kind = next((k for k in NEWER_KINDS if name.endswith(k[0])), None)
-        if name.endswith(".rpm") and name != "sample-gzip.rpm":
-            payload = subprocess.run(["rpm2cpio", path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            if payload.returncode == 0:
-                subprocess.run(["cpio", "-idm", "--quiet"], input=payload.stdout, cwd=reference_folder(out, name),
-                               check=True)
-            continue
-        if kind is None:
-            continue
-        result = subprocess.run(kind[2] + [path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        if result.returncode != 0:
-            continue  # damaged on purpose: no reference
-        inner = name[:-len(kind[0])]
-        folder = reference_folder(out, name)
-        if inner.endswith(".tar"):
-            subprocess.run(["tar", "-xf", "-"], input=result.stdout, cwd=folder, check=True)
-        elif inner.endswith(".cpio"):
-            subprocess.run(["cpio", "-idm", "--quiet"], input=result.stdout, cwd=folder, check=True)
-        elif inner.endswith(".a"):
-            write(os.path.join(folder, "x.a"), result.stdout)
-            run("ar", "x", "x.a", cwd=folder)
-            os.remove(os.path.join(folder, "x.a"))
-        else:
-            write(os.path.join(folder, "member"), result.stdout)
 
 
 def zstd_frame_with_window(window_log, data=b"A"):
@@ -737,13 +722,32 @@ def rpm_payload_offset(package):
     return header_end(signature_end)
 
 
-def main(out):
-    for folder in (out, out + "-reference"):
-        if os.path.isdir(folder):
-            shutil.rmtree(folder)
+def keep_tool_references(out, reference_root):
+    for name in sorted(os.listdir(out)):
+        tool = next((command for ending, command in TOOLS if name.lower().endswith(ending)), None)
+        if tool is not None and os.path.isfile(os.path.join(out, name)):
+            references.reference_from_tool(reference_root, name,
+                                           tool.replace("{a}", shlex.quote(os.path.join(out, name))))
+
+
+def compress_fixture(out):
+    """Input whose "abab..." start makes the encoder send a code for the
+    entry it is defining, and what the compress tool makes of it."""
+    with open(os.path.join(out, "gnu.tar"), "rb") as f:
+        text = b"ab" * 2000 + f.read()
+    write(os.path.join(out, "compress-input.bin"), text)
+    with open(os.path.join(out, "compress-input.bin.Z"), "wb") as f:
+        subprocess.run(["compress", "-c", os.path.join(out, "compress-input.bin")], stdout=f, check=True)
+
+
+def main(out, reference_root):
+    if os.path.isdir(out):
+        shutil.rmtree(out)
     os.makedirs(out)
     with tempfile.TemporaryDirectory() as src:
         make_all(out, src)
+    compress_fixture(out)
+    keep_tool_references(out, reference_root)
 
 
 def make_all(out, src):
@@ -760,8 +764,7 @@ def make_all(out, src):
     lone_fixtures(out, src, tar_data)
     newer_lone_fixtures(out, src)
     rpm_fixtures(out, src)
-    reference_extractions(out)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2])

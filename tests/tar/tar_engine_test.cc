@@ -288,16 +288,12 @@ TEST(CompressStream, HeaderAndTableSize) {
   EXPECT_FALSE(CCompressStream().Open(Fixture("notes.txt.Z").c_str(), "wb"));
 }
 
+// The input's "abab..." start makes the encoder send a code for the entry
+// it is defining (make_fixtures.py ran the compress tool).
 TEST(CompressStream, DecodesWhatCompressMadeInAnyReadSizes) {
-  ScratchDir dir;
-  // "abab..." makes the encoder send a code for the entry it is defining.
-  std::string text;
-  for (int i = 0; i < 2000; ++i) text += "ab";
-  text += ReadFile(Fixture("gnu.tar"));
-  WriteFile(dir / "input", text);
-  ASSERT_EQ(test::Run("compress -c " + test::Quoted(dir / "input") + " > " + test::Quoted(dir / "input.Z")), 0);
+  const std::string text = ReadFile(Fixture("compress-input.bin"));
   for (int chunk : {1, 7, 4096, 100000}) {
-    auto stream = OpenCompress(dir / "input.Z");
+    auto stream = OpenCompress(Fixture("compress-input.bin.Z"));
     ASSERT_NE(stream, nullptr);
     std::string decoded;
     std::string buffer(static_cast<size_t>(chunk), '\0');

@@ -1,8 +1,9 @@
 // Whole walks over archives made by tar, cpio, ar, gzip, bzip2, compress,
 // xz, zstd and rpmbuild: result codes, names, and every extracted file
-// against the tools' own extraction.
+// against what the tools themselves extracted (tests/tar/make_fixtures.py).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "tests/support/archive_walk.h"
@@ -14,32 +15,19 @@ namespace {
 const unsigned kNoLimit = 0xFFFFFFFFu;
 const std::string kUnwritten(4095, '#');
 
-// How the standard tools extract an archive into a folder ({a} the archive,
-// {d} the folder); lone members go to {d}/member.
-const char* const kTarTool = "tar -xf {a} -C {d}";
-const char* const kCpioTool = "cd {d} && cpio -idm --quiet < {a}";
-const char* const kCpioGzipTool = "cd {d} && gzip -dc {a} | cpio -idm --quiet";
-const char* const kCpioBzip2Tool = "cd {d} && bzip2 -dc {a} | cpio -idm --quiet";
-const char* const kCpioCompressTool = "cd {d} && compress -dc < {a} | cpio -idm --quiet";
-const char* const kArTool = "cd {d} && ar x {a}";
-const char* const kArGzipTool = "cd {d} && gzip -dc {a} > x.a && ar x x.a && rm x.a";
-const char* const kArBzip2Tool = "cd {d} && bzip2 -dc {a} > x.a && ar x x.a && rm x.a";
-const char* const kArCompressTool = "cd {d} && compress -dc < {a} > x.a && ar x x.a && rm x.a";
-const char* const kBsdtarTool = "cd {d} && bsdtar -xf {a}";
-const char* const kRpmTool = "cd {d} && rpm2cpio {a} | cpio -idm --quiet";
-const char* const kGunzip = "gzip -dc {a} > {d}/member";
-const char* const kBunzip2 = "bzip2 -dc {a} > {d}/member";
-const char* const kUncompress = "compress -dc < {a} > {d}/member";
-// The tools' extraction made by the fixture builder beside the fixtures
-// (<fixtures>-reference/<archive>, a lone member as "member").
-const char* const kReference = "the fixture builder's reference extraction";
+// What the tools extracted from an archive: nothing to compare, its
+// entries by path, or a lone compressed file's one member.
+enum class Reference { kNone, kEntries, kMember };
+constexpr Reference kEntries = Reference::kEntries;
+constexpr Reference kMember = Reference::kMember;
+constexpr Reference kNone = Reference::kNone;
 
 struct WalkCase {
   std::string archive;
   std::vector<int> codes;
   std::vector<std::string> entries;  // entry-name buffer per non-final step
-  const char* tool = nullptr;        // extracts the expected data; none: data not compared
-  const char* tool_archive = nullptr;  // what the tool extracts, when not the archive itself
+  Reference reference = kNone;       // the expected data
+  const char* tool_archive = nullptr;  // what the tool extracted, when not the archive itself
   unsigned limit = kNoLimit;
   // Entries the tool does not extract as we do: pax headers, symbol-table
   // members, hard links (delivered empty).
@@ -48,17 +36,8 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* out) { *out << c.archive << " limit " << c.limit; }
 
-std::string Replace(std::string text, const std::string& key, const std::string& value) {
-  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
-    text.replace(at, key.size(), value);
-  }
-  return text;
-}
-
-std::string ToolPath(const std::string& folder, const std::string& entry) {
-  if (entry.rfind("./", 0) == 0) return folder + "/" + entry.substr(2);
-  return folder + "/" + entry;
-}
+// The path the tool wrote for an entry.
+std::string ToolPath(const std::string& entry) { return entry.rfind("./", 0) == 0 ? entry.substr(2) : entry; }
 
 std::vector<int> Oks(size_t count) {
   std::vector<int> codes(count, RESULT_OK);
@@ -89,7 +68,7 @@ std::string PaxHeaderName(const std::string& path) {
 // directories ("name/") show only their header.
 WalkCase PaxCase(const std::string& archive, const std::vector<std::string>& members, const char* tool_archive,
                  unsigned limit = kNoLimit) {
-  WalkCase c{archive, {}, {}, kTarTool, tool_archive, limit};
+  WalkCase c{archive, {}, {}, kEntries, tool_archive, limit};
   for (const std::string& member : members) {
     const bool directory = member.back() == '/';
     c.entries.push_back(PaxHeaderName(directory ? member.substr(0, member.size() - 1) : member));
@@ -107,17 +86,9 @@ class TarWalkTest : public testing::TestWithParam<WalkCase> {};
 TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
   const WalkCase& c = GetParam();
   ScratchDir temp;
-  ScratchDir expected;
-  std::string expected_dir = expected.path();
-  bool lone = c.tool != nullptr && std::string(c.tool).find("/member") != std::string::npos;
-  if (c.tool == kReference) {
-    expected_dir = FixtureDir() + "-reference/" + c.archive;
-    ASSERT_TRUE(FileExists(expected_dir)) << "no reference extraction in " << expected_dir;
-    lone = FileExists(expected_dir + "/member");
-  } else if (c.tool != nullptr) {
-    const std::string source = Fixture(c.tool_archive != nullptr ? std::string(c.tool_archive) : c.archive);
-    test::Run(Replace(Replace(c.tool, "{a}", Quoted(source)), "{d}", Quoted(expected.path())));
-  }
+  const std::map<std::string, std::string> expected =
+      c.reference == kNone ? std::map<std::string, std::string>{}
+                           : ReferenceFiles(c.tool_archive != nullptr ? c.tool_archive : c.archive);
   const WalkResult walk = WalkArchive(kTarExports, Fixture(c.archive), temp.path(), c.limit);
   ASSERT_TRUE(walk.opened);
   EXPECT_EQ(Codes(walk), c.codes);
@@ -127,10 +98,10 @@ TEST_P(TarWalkTest, ReportsEveryEntryAndExtractsWhatTheToolsExtract) {
     if (step.code == RESULT_TOO_LARGE) {
       EXPECT_FALSE(step.has_file) << "step " << i << " kept its file";
     }
-    if (step.code != RESULT_OK || c.tool == nullptr || c.not_compared.count(step.entry) != 0) continue;
-    const std::string tool_file = lone ? expected_dir + "/member" : ToolPath(expected_dir, step.entry);
-    ASSERT_TRUE(FileExists(tool_file)) << step.entry;
-    EXPECT_TRUE(step.data == ReadFile(tool_file)) << step.entry << ": " << step.data.size() << " bytes";
+    if (step.code != RESULT_OK || c.reference == kNone || c.not_compared.count(step.entry) != 0) continue;
+    const auto tool_file = expected.find(c.reference == kMember ? "member" : ToolPath(step.entry));
+    ASSERT_NE(tool_file, expected.end()) << step.entry;
+    EXPECT_TRUE(step.data == tool_file->second) << step.entry << ": " << step.data.size() << " bytes";
   }
   EXPECT_TRUE(walk.closed);
   EXPECT_TRUE(temp.Files().empty());
@@ -142,13 +113,13 @@ std::vector<WalkCase> ContainerCases() {
   for (const char* archive : {"gnu.tar", "gnu.tar.gz", "gnu.tar.bz2", "gnu.tar.Z", "gnu-b10.tar.Z", "gnu-b11.tar.Z",
                               "gnu-b12.tar.Z", "gnu-b13.tar.Z", "gnu-b14.tar.Z", "gnu-b15.tar.Z", "gnu-b16.tar.Z",
                               "ref-b9.tar.Z", "ref-no-block-mode.tar.Z", "ref-clear.tar.Z"}) {
-    cases.push_back({archive, Oks(8), GnuEntries(), kTarTool, "gnu.tar", kNoLimit, hard_link});
+    cases.push_back({archive, Oks(8), GnuEntries(), kEntries, "gnu.tar", kNoLimit, hard_link});
   }
   for (const char* archive : {"gnu.tar.xz", "gnu.tar.lzma", "gnu.tar.zst"}) {
-    cases.push_back({archive, Oks(8), GnuEntries(), kReference, nullptr, kNoLimit, hard_link});
+    cases.push_back({archive, Oks(8), GnuEntries(), kEntries, "gnu.tar", kNoLimit, hard_link});
   }
   for (const char* archive : {"ustar.tar", "ustar.tar.gz", "ustar.tar.bz2", "ustar.tar.Z"}) {
-    cases.push_back({archive, Oks(7), kUstarEntries, kTarTool, "ustar.tar", kNoLimit, hard_link});
+    cases.push_back({archive, Oks(7), kUstarEntries, kEntries, "ustar.tar", kNoLimit, hard_link});
   }
   // The extended records give the long path whole; the hard link is
   // delivered empty.
@@ -166,7 +137,7 @@ std::vector<WalkCase> ContainerCases() {
     cases.push_back(PaxCase(archive, sparse_members, nullptr));
   }
   for (const char* archive : {"sparse-gnu.tar", "sparse-gnu.tar.gz", "sparse-gnu.tar.bz2", "sparse-gnu.tar.Z"}) {
-    cases.push_back({archive, Oks(4), sparse_members, kTarTool, "sparse-gnu.tar"});
+    cases.push_back({archive, Oks(4), sparse_members, kEntries, "sparse-gnu.tar"});
   }
   // The limit is held against the real size, not the stored one: 300000
   // and 2621540 bytes refused, 100000 bytes of hole admitted.
@@ -175,51 +146,50 @@ std::vector<WalkCase> ContainerCases() {
   limited_sparse.entries[1] = limited_sparse.entries[3] = kUnwritten;
   cases.push_back(limited_sparse);
   cases.push_back({"sparse-gnu.tar", {RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE},
-                   {kUnwritten, kUnwritten, "hole.bin", "after.txt"}, kTarTool, nullptr, 200000});
+                   {kUnwritten, kUnwritten, "hole.bin", "after.txt"}, kEntries, nullptr, 200000});
   // Base 256: a real size of 9 GiB is refused whatever the limit.
   cases.push_back({"base256.tar", {RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE}, {kUnwritten, "after.txt"},
-                   kTarTool});
-  cases.push_back({"ustar-prefix.tar", Oks(1), {"prefix-" + std::string(120, 'p') + "/name.txt"}, kTarTool});
+                   kEntries});
+  cases.push_back({"ustar-prefix.tar", Oks(1), {"prefix-" + std::string(120, 'p') + "/name.txt"}, kEntries});
   for (const char* format : {"newc", "crc", "odc", "bin"}) {
     const std::string base = std::string(format) + ".cpio";
-    const char* tools[] = {kCpioTool, kCpioGzipTool, kCpioBzip2Tool, kCpioCompressTool};
     const char* suffixes[] = {"", ".gz", ".bz2", ".Z"};
     for (int i = 0; i < 4; ++i) {
-      cases.push_back({base + suffixes[i], Oks(4), kCpioEntries, tools[i]});
+      cases.push_back({base + suffixes[i], Oks(4), kCpioEntries, kEntries});
     }
   }
   for (const char* archive : {"newc.cpio.xz", "newc.cpio.lzma", "newc.cpio.zst"}) {
-    cases.push_back({archive, Oks(4), kCpioEntries, kReference});
+    cases.push_back({archive, Oks(4), kCpioEntries, kEntries, "newc.cpio"});
   }
-  cases.push_back({"bin-big-endian.cpio", Oks(4), kCpioEntries, kCpioTool});
-  cases.push_back({"gnu.a", Oks(5), kArEntries, kArTool, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"bin-big-endian.cpio", Oks(4), kCpioEntries, kEntries});
+  cases.push_back({"gnu.a", Oks(5), kArEntries, kEntries, nullptr, kNoLimit, {"root0"}});
   // BSD names: the stored name is the name, not data.
   const std::vector<std::string> bsd_entries = {"__.SYMDEF SORTED", "a_very_long_member_name.o", "odd", "short.txt",
                                                 "pad.o"};
-  cases.push_back({"bsd.a", Oks(5), bsd_entries, kBsdtarTool});
-  cases.push_back({"bsd.a.gz", Oks(5), bsd_entries, kBsdtarTool, "bsd.a"});
-  cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kArGzipTool, nullptr, kNoLimit, {"root0"}});
-  cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kArBzip2Tool, nullptr, kNoLimit, {"root0"}});
-  cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kArCompressTool, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"bsd.a", Oks(5), bsd_entries, kEntries});
+  cases.push_back({"bsd.a.gz", Oks(5), bsd_entries, kEntries, "bsd.a"});
+  cases.push_back({"gnu.a.gz", Oks(5), kArEntries, kEntries, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"gnu.a.bz2", Oks(5), kArEntries, kEntries, nullptr, kNoLimit, {"root0"}});
+  cases.push_back({"gnu.a.Z", Oks(5), kArEntries, kEntries, nullptr, kNoLimit, {"root0"}});
   for (const char* archive : {"gnu.a.xz", "gnu.a.lzma", "gnu.a.zst"}) {
-    cases.push_back({archive, Oks(5), kArEntries, kReference, nullptr, kNoLimit, {"root0"}});
+    cases.push_back({archive, Oks(5), kArEntries, kEntries, "gnu.a", kNoLimit, {"root0"}});
   }
   // Refused entries are skipped in every stream.
   const std::vector<int> limited = {RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK,
                                     RESULT_TOO_LARGE, RESULT_OK, RESULT_OK, RESULT_END_OF_ARCHIVE};
   for (const char* archive : {"gnu.tar.gz", "gnu.tar.bz2", "gnu.tar.Z"}) {
-    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kTarTool, "gnu.tar",
+    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kEntries, "gnu.tar",
                      1000});
   }
   for (const char* archive : {"gnu.tar.xz", "gnu.tar.lzma", "gnu.tar.zst"}) {
-    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kReference, nullptr,
+    cases.push_back({archive, limited, {std::string(4095, '#'), "empty.txt", "block512.bin"}, kEntries, "gnu.tar",
                      1000});
   }
   const std::vector<std::string> rpm_entries = {"./opt/kestrel/one.txt", "./opt/kestrel/sub/two.bin"};
-  cases.push_back({"sample-gzip.rpm", Oks(2), rpm_entries, kRpmTool});
+  cases.push_back({"sample-gzip.rpm", Oks(2), rpm_entries, kEntries});
   // Payloads in every kind the packaging tools write, found by their bytes.
   for (const char* archive : {"sample-xz.rpm", "sample-zstd.rpm", "sample-bzip2.rpm", "sample-lzma.rpm"}) {
-    cases.push_back({archive, Oks(2), rpm_entries, kReference});
+    cases.push_back({archive, Oks(2), rpm_entries, kEntries});
   }
   return cases;
 }
@@ -229,25 +199,25 @@ INSTANTIATE_TEST_SUITE_P(Containers, TarWalkTest, testing::ValuesIn(ContainerCas
 INSTANTIATE_TEST_SUITE_P(
     LoneMembers, TarWalkTest,
     testing::Values(
-        WalkCase{"notes.txt.gz", Oks(1), {"notes.txt"}, kGunzip},
-        WalkCase{"renamed.gz", Oks(1), {"data.bin"}, kGunzip},
-        WalkCase{"REPORT.TXT.GZ", Oks(1), {"REPORT.TXT"}, kGunzip},
+        WalkCase{"notes.txt.gz", Oks(1), {"notes.txt"}, kMember},
+        WalkCase{"renamed.gz", Oks(1), {"data.bin"}, kMember},
+        WalkCase{"REPORT.TXT.GZ", Oks(1), {"REPORT.TXT"}, kMember},
         // The header-CRC flag stops the header parse: no stored name.
-        WalkCase{"header-crc.gz", Oks(1), {"header-crc"}, kGunzip},
+        WalkCase{"header-crc.gz", Oks(1), {"header-crc"}, kMember},
         // The trailer counts the last member only; all members come out.
-        WalkCase{"two-members.gz", Oks(1), {"two-members"}, kGunzip},
-        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2},
-        WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kBunzip2},
-        WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kUncompress},
-        WalkCase{"header-only.Z", Oks(1), {"header-only"}, kUncompress},
-        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kReference},
-        WalkCase{"notes.txt.lzma", Oks(1), {"notes.txt"}, kReference},
-        WalkCase{"notes.txt.zst", Oks(1), {"notes.txt"}, kReference},
+        WalkCase{"two-members.gz", Oks(1), {"two-members"}, kMember},
+        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kMember},
+        WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kMember},
+        WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kMember},
+        WalkCase{"header-only.Z", Oks(1), {"header-only"}, kMember},
+        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kMember},
+        WalkCase{"notes.txt.lzma", Oks(1), {"notes.txt"}, kMember},
+        WalkCase{"notes.txt.zst", Oks(1), {"notes.txt"}, kMember},
         // Streams back to back (xz with zero padding between them; zstd
         // with a skippable frame) come out whole.
-        WalkCase{"two-streams.xz", Oks(1), {"two-streams"}, kReference},
-        WalkCase{"two-frames.zst", Oks(1), {"two-frames"}, kReference},
-        WalkCase{"window-27.zst", Oks(1), {"window-27"}, kReference},
+        WalkCase{"two-streams.xz", Oks(1), {"two-streams"}, kMember},
+        WalkCase{"two-frames.zst", Oks(1), {"two-frames"}, kMember},
+        WalkCase{"window-27.zst", Oks(1), {"window-27"}, kMember},
         // A window above the 2^27-byte ceiling is damage, not an allocation,
         // alone or around a tar.
         WalkCase{"window-28.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"window-28"}},
@@ -261,28 +231,28 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"damaged-notes.zst", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"damaged-notes"}},
         // No header states these members' sizes: the copy stops past the
         // limit.
-        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kReference, nullptr, 30499},
-        WalkCase{"notes.txt.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
-        WalkCase{"notes.txt.lzma", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
-        WalkCase{"notes.txt.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
-        WalkCase{"zeros.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
-        WalkCase{"zeros.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
-        WalkCase{"zeros.zst", Oks(1), {"zeros"}, kReference},
+        WalkCase{"notes.txt.xz", Oks(1), {"notes.txt"}, kMember, nullptr, 30499},
+        WalkCase{"notes.txt.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 30498},
+        WalkCase{"notes.txt.lzma", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 30498},
+        WalkCase{"notes.txt.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 30498},
+        WalkCase{"zeros.xz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, kNone, nullptr, 1000},
+        WalkCase{"zeros.zst", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, kNone, nullptr, 1000},
+        WalkCase{"zeros.zst", Oks(1), {"zeros"}, kMember},
         // A recorded size over the limit is refused unread; whatever the
         // header says, the copy stops one byte past the limit and its file
         // is removed. The member's text is 30499 bytes long.
-        WalkCase{"notes.txt.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {kUnwritten}, nullptr, nullptr, 0},
-        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 0},
-        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 0},
-        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kBunzip2, nullptr, 30499},
-        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
-        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, nullptr, nullptr, 30498},
-        WalkCase{"header-crc.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"header-crc"}, nullptr, nullptr, 30498},
-        WalkCase{"zeros.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, nullptr, nullptr, 1000},
+        WalkCase{"notes.txt.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {kUnwritten}, kNone, nullptr, 0},
+        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 0},
+        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 0},
+        WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kMember, nullptr, 30499},
+        WalkCase{"notes.txt.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 30498},
+        WalkCase{"notes.txt.Z", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"notes.txt"}, kNone, nullptr, 30498},
+        WalkCase{"header-crc.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"header-crc"}, kNone, nullptr, 30498},
+        WalkCase{"zeros.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"zeros"}, kNone, nullptr, 1000},
         // The trailer counts only the last member, 4 bytes.
-        WalkCase{"small-trailer.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"small-trailer"}, nullptr, nullptr,
+        WalkCase{"small-trailer.gz", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"small-trailer"}, kNone, nullptr,
                  1000},
-        WalkCase{"small-trailer.gz", Oks(1), {"small-trailer"}, kGunzip},
+        WalkCase{"small-trailer.gz", Oks(1), {"small-trailer"}, kMember},
         // A gzip stream that stops early is damaged, wherever the cut.
         WalkCase{"cut-in-data.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-data"}},
         WalkCase{"cut-in-trailer.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-trailer"}}));
@@ -296,17 +266,17 @@ const std::string kHugeName = [] {
 INSTANTIATE_TEST_SUITE_P(
     EdgesAndDamage, TarWalkTest,
     testing::Values(
-        WalkCase{"dir-and-file.tar", Oks(1), {"d/f"}, kTarTool},
+        WalkCase{"dir-and-file.tar", Oks(1), {"d/f"}, kEntries},
         WalkCase{"limit.tar",
                  {RESULT_OK, RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
                  {"limit/exact.bin", std::string(4095, '#'), "limit/small.bin"},
-                 kTarTool,
+                 kEntries,
                  nullptr,
                  1000},
         WalkCase{"limit.tar", {RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE},
-                 {}, nullptr, nullptr, 0},
+                 {}, kNone, nullptr, 0},
         // A long name beyond the record buffer is cut; the data is intact.
-        WalkCase{"huge-name.tar", Oks(1), {kHugeName.substr(0, 1999)}, nullptr},
+        WalkCase{"huge-name.tar", Oks(1), {kHugeName.substr(0, 1999)}, kNone},
         WalkCase{"long-name-300.tar", Oks(1), {std::string(300, 'L')}},
         WalkCase{"long-name-then-zero.tar", {RESULT_END_OF_ARCHIVE}, {}},
         // "00000001750", " 0000001750", "0000000009 "; a hard link's size is
@@ -366,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The long-name table is kept up to the limit, and up to 4 MiB at
         // most; names beyond, or running into the cut, stay unresolved.
         WalkCase{"ar-table-beyond-limit.a", Oks(2), {"short_name.txt", "far_name.txt"}},
-        WalkCase{"ar-table-beyond-limit.a", Oks(2), {"short_name.txt", "/1500"}, nullptr, nullptr, 1000},
+        WalkCase{"ar-table-beyond-limit.a", Oks(2), {"short_name.txt", "/1500"}, kNone, nullptr, 1000},
         WalkCase{"ar-huge-table.a.gz", Oks(3), {"first.txt", "/4194301", "/5242891"}},
         // No space in the header: the name is the 16-byte name field.
         WalkCase{"ar-no-space.a", {RESULT_OK, RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
@@ -387,9 +357,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The record's size over the header's 0; a global size for every
         // later entry.
-        WalkCase{"pax-size.tar", Oks(3), {"PaxHeaders/f", "sized.txt", "after.txt"}, kTarTool, nullptr, kNoLimit,
+        WalkCase{"pax-size.tar", Oks(3), {"PaxHeaders/f", "sized.txt", "after.txt"}, kEntries, nullptr, kNoLimit,
                  {"PaxHeaders/f"}},
-        WalkCase{"pax-global-size.tar", Oks(4), {"GlobalHead", "one.txt", "two.txt", "after.txt"}, kTarTool, nullptr,
+        WalkCase{"pax-global-size.tar", Oks(4), {"GlobalHead", "one.txt", "two.txt", "after.txt"}, kEntries, nullptr,
                  kNoLimit, {"GlobalHead"}},
         // A global path until a later global header empties it (GNU tar
         // then takes the empty name itself).
@@ -397,15 +367,15 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty value in the file's own header gives the header's name.
         WalkCase{"pax-empty-path.tar", Oks(4), {"GlobalHead", "PaxHeaders/f", "own.txt", "global.txt"}},
         // A path holding a zero byte ends there.
-        WalkCase{"pax-path-nul.tar", Oks(3), {"PaxHeaders/f", "evil.exe", "after.txt"}, kTarTool, nullptr, kNoLimit,
+        WalkCase{"pax-path-nul.tar", Oks(3), {"PaxHeaders/f", "evil.exe", "after.txt"}, kEntries, nullptr, kNoLimit,
                  {"PaxHeaders/f"}},
         // A malformed record drops itself and what follows, as tar drops
         // them: the header's size 0 stands, and the data is no header.
         WalkCase{"pax-bad-length.tar", {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kTarTool, nullptr, kNoLimit, {"PaxHeaders/f"}},
+                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kEntries, nullptr, kNoLimit, {"PaxHeaders/f"}},
         WalkCase{"pax-no-equals.tar", {RESULT_OK, RESULT_OK, RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kTarTool, nullptr, kNoLimit, {"PaxHeaders/f"}},
-        WalkCase{"pax-record-before-damage.tar", Oks(3), {"PaxHeaders/f", "short", "after.txt"}, kTarTool, nullptr,
+                 {"PaxHeaders/f", "short", kUnwritten, "after.txt"}, kEntries, nullptr, kNoLimit, {"PaxHeaders/f"}},
+        WalkCase{"pax-record-before-damage.tar", Oks(3), {"PaxHeaders/f", "short", "after.txt"}, kEntries, nullptr,
                  kNoLimit, {"PaxHeaders/f"}},
         // A size that is no number, negative or beyond 63 bits is a damaged
         // header.
@@ -414,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"pax-size-junk.tar", kPaxThenAfter, {"PaxHeaders/f", kUnwritten, "after.txt"}},
         // Over 4 MiB: delivered, not applied.
         WalkCase{"pax-huge-header.tar.gz", Oks(2), {"PaxHeaders/f", "plain.txt"}},
-        WalkCase{"base256-size.tar", Oks(2), {"big-endian.bin", "after.txt"}, kTarTool},
+        WalkCase{"base256-size.tar", Oks(2), {"big-endian.bin", "after.txt"}, kEntries},
         WalkCase{"base256-negative.tar", {RESULT_CRC_ERROR, RESULT_OK, RESULT_END_OF_ARCHIVE}, {kUnwritten, "after.txt"}},
         // Every map that is wrong is refused and the walk goes on behind
         // its entry.
@@ -437,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }()},
         // Real sizes of 4 GiB - 1 and 1 TiB in a few stored bytes.
         WalkCase{"sparse-over-limit.tar", {RESULT_TOO_LARGE, RESULT_OK, RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE},
-                 {kUnwritten, "PaxHeaders/f", kUnwritten, "after.txt"}, nullptr, nullptr, 1000}));
+                 {kUnwritten, "PaxHeaders/f", kUnwritten, "after.txt"}, kNone, nullptr, 1000}));
 
 }  // namespace
 }  // namespace kestrel::test

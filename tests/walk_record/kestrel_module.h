@@ -30,6 +30,10 @@ int LoadKestrel(const char* path, FamilyCalls calls[kFamilyCount]);
  * the records of both systems compare byte for byte. */
 void UseBinaryOutput(void);
 
+/* Deletes a temporary file as a host does, whatever attributes the entry
+ * gave it (Windows deletes no read-only file). */
+void RemoveTempFile(const char* path);
+
 /* Where the library is when none is named. */
 extern const char* const kDefaultLibrary;
 

@@ -31,3 +31,5 @@ int LoadKestrel(const char* path, FamilyCalls calls[kFamilyCount]) {
 }
 
 void UseBinaryOutput(void) {}
+
+void RemoveTempFile(const char* path) { remove(path); }

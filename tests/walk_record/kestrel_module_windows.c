@@ -26,13 +26,15 @@ int LoadKestrel(const char* path, FamilyCalls calls[kFamilyCount]) {
     fprintf(stderr, "walk-record: cannot load %s (error %lu)\n", path, (unsigned long)GetLastError());
     return -1;
   }
-  FARPROC found[kExportCount];
+  /* Held as the generic function pointer type, whence any cast is meant. */
+  typedef void (*AnyFunction)(void);
+  AnyFunction found[kExportCount];
   for (int ordinal = 1; ordinal <= kExportCount; ++ordinal) {
-    found[ordinal - 1] = Resolve(module, ordinal);
+    found[ordinal - 1] = (AnyFunction)Resolve(module, ordinal);
     if (found[ordinal - 1] == NULL) return -1;
   }
   for (int family = 0; family < kFamilyCount; ++family) {
-    FARPROC* four = found + 4 * family; /* Close, GetFirst, GetNext, Open */
+    AnyFunction* four = found + 4 * family; /* Close, GetFirst, GetNext, Open */
     calls[family].close = (bool(KESTREL_CALL*)(KESTREL_HANDLE))four[0];
     calls[family].first = (int(KESTREL_CALL*)(KESTREL_HANDLE, char*, char*))four[1];
     calls[family].next = (int(KESTREL_CALL*)(KESTREL_HANDLE, char*, char*))four[2];
@@ -42,3 +44,8 @@ int LoadKestrel(const char* path, FamilyCalls calls[kFamilyCount]) {
 }
 
 void UseBinaryOutput(void) { _setmode(_fileno(stdout), _O_BINARY); }
+
+void RemoveTempFile(const char* path) {
+  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path);
+}

@@ -4,7 +4,9 @@
  * file (which it then deletes, as a host does). The same program is built
  * for Linux and for Windows; a diff of the two records is the comparison.
  *
- * kestrel-walk-record [--library PATH] [--limit BYTES] TEMP_DIR FAMILY:ARCHIVE...
+ * kestrel-walk-record [--library PATH] [--limit BYTES] [--keep] TEMP_DIR FAMILY:ARCHIVE...
+ *
+ * --keep leaves the temporary files in TEMP_DIR, for a closer look.
  *
  * FAMILY is arj, cab, rar, tar or zip. Lines:
  *   archive FAMILY ARCHIVE
@@ -42,6 +44,8 @@ static void PrintBytes(const char* label, const char* bytes, size_t capacity) {
   putchar('"');
 }
 
+static int keep_temp_files = 0;
+
 /* Hashes and removes the temporary file the call left, if any. */
 static void PrintTempFile(const char* temp_dir, const char* temp_name) {
   char hex[SHA256_HEX_SIZE];
@@ -52,7 +56,7 @@ static void PrintTempFile(const char* temp_dir, const char* temp_name) {
     return;
   }
   printf(" sha256=%s\n", hex);
-  remove(path);
+  if (!keep_temp_files) RemoveTempFile(path);
 }
 
 static int Get(int (KESTREL_CALL* call)(KESTREL_HANDLE, char*, char*), const char* label, KESTREL_HANDLE handle,
@@ -100,7 +104,7 @@ static int FamilyIndex(const char* name, size_t length) {
 }
 
 static int Usage(void) {
-  fprintf(stderr, "usage: kestrel-walk-record [--library PATH] [--limit BYTES] TEMP_DIR FAMILY:ARCHIVE...\n");
+  fprintf(stderr, "usage: kestrel-walk-record [--library PATH] [--limit BYTES] [--keep] TEMP_DIR FAMILY:ARCHIVE...\n");
   return kExitUsage;
 }
 
@@ -108,11 +112,13 @@ int main(int argc, char** argv) {
   const char* library = kDefaultLibrary;
   unsigned limit = 0xFFFFFFFFu;
   int i = 1;
-  for (; i + 1 < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
-    if (strcmp(argv[i], "--library") == 0) {
-      library = argv[i + 1];
-    } else if (strcmp(argv[i], "--limit") == 0) {
-      limit = (unsigned)strtoul(argv[i + 1], NULL, 10);
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
+    if (strcmp(argv[i], "--keep") == 0) {
+      keep_temp_files = 1;
+    } else if (strcmp(argv[i], "--library") == 0 && i + 1 < argc) {
+      library = argv[++i];
+    } else if (strcmp(argv[i], "--limit") == 0 && i + 1 < argc) {
+      limit = (unsigned)strtoul(argv[++i], NULL, 10);
     } else {
       return Usage();
     }

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Makes the ZIP test archives in the folder given: most with the zip tool,
 the rest with python's zipfile and small byte patches for damage no tool
-makes. The same folder seeds the ZIP fuzzer."""
+makes. The same folder seeds the ZIP fuzzer. An archive past 4 GiB (sparse)
+goes to a folder of its own (LARGE), which no walk of every fixture takes
+in. Then keeps what `unzip -p` extracts from each archive as its reference
+(second folder given).
+Usage: make_fixtures.py FIXTURES REFERENCES SHARED_FIXTURES LARGE"""
 import os
 import random
 import struct
@@ -10,6 +14,9 @@ import sys
 import tempfile
 import zipfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import references  # noqa: E402
 
 
 def words(count, seed):
@@ -107,7 +114,7 @@ def write_zipfile(path, entries):
             z.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), data, compress_type=compression)
 
 
-def main(out):
+def main(out, reference_root, large):
     os.makedirs(out, exist_ok=True)
     text = words(3000, 1)
     binary = noise(5000, 2)
@@ -171,6 +178,13 @@ def main(out):
     make_zip64_archives(out, text, binary)
     make_name_archives(out)
     make_method_archives(out, text, binary)
+    for archive in sorted(os.listdir(out)):
+        if os.path.isfile(os.path.join(out, archive)):
+            keep_unzip_reference(reference_root, os.path.join(out, archive))
+    os.makedirs(large, exist_ok=True)
+    past = os.path.join(large, "past-4gib.zip")
+    write_archive_past_4gib(past)
+    keep_unzip_reference(reference_root, past, [b"after.txt"])
 
 
 def write_expected(out, archive, contents):
@@ -338,7 +352,60 @@ def make_method_archives(out, text, binary):
     short = os.path.join(out, "xz-short.zip")
     write_tool_packed(short, 95, [("short.txt", text, packed_by_tool(["xz", "-c"], text))])
     patch_both_headers(short, "short.txt", 22, 24, "<I", len(text) + 1000)
+def write_archive_past_4gib(path):
+    """A stored entry of 5 GiB and some bytes, all in ZIP64 form, then a
+    deflated entry whose local header lies past 4 GiB, then the central
+    directory behind the ZIP64 end record and locator. The big entry's data
+    is a hole in the file."""
+    big = (5 << 30) + 123
+    after = b"the entry behind the big one\n" * 40
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = packer.compress(after) + packer.flush()
+    crc = zlib.crc32(after)
+    marker = 0xFFFFFFFF
+
+    def zip64_field(*values):
+        return struct.pack("<HH", 1, 8 * len(values)) + b"".join(struct.pack("<Q", v) for v in values)
+
+    def local_header(name, method, crc, compressed, uncompressed, extra):
+        return struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, method, 0, 0x5021, crc, compressed, uncompressed,
+                           len(name), len(extra)) + name + extra
+
+    def central_record(name, method, crc, compressed, uncompressed, offset, extra):
+        return struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 0x031E, 45, 0, method, 0, 0x5021, crc, compressed,
+                           uncompressed, len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
+
+    head = local_header(b"big.bin", 0, 0, marker, marker, zip64_field(big, big))
+    after_offset = len(head) + big
+    tail = local_header(b"after.txt", 8, crc, len(packed), len(after), b"") + packed
+    directory_offset = after_offset + len(tail)
+    directory = central_record(b"big.bin", 0, 0, marker, marker, 0, zip64_field(big, big))
+    directory += central_record(b"after.txt", 8, crc, len(packed), len(after), marker, zip64_field(after_offset))
+    tail += directory
+    end64_offset = after_offset + len(tail)
+    tail += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 2, 2, len(directory), directory_offset)
+    tail += struct.pack("<IIQI", 0x07064B50, 0, end64_offset, 1)
+    tail += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, marker, marker, 0)
+    with open(path, "wb") as f:
+        f.write(head)
+        f.seek(after_offset)
+        f.write(tail)
+
+
+def keep_unzip_reference(reference_root, archive, names=None):
+    """What `unzip -p` extracts of each file entry (of names, when given)."""
+    if names is None:
+        listing = subprocess.run(["unzip", "-Z1", archive], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        names = [n for n in listing.stdout.split(b"\n") if n and not n.endswith(b"/")]
+    files = {}
+    for name in names:
+        # unzip takes its names as wildcards; an empty password refuses
+        # encrypted entries without asking.
+        pattern = b"".join(b"\\" + bytes([c]) if c in b"[]*?\\" else bytes([c]) for c in name)
+        files[name] = subprocess.run(["unzip", "-p", "-P", "", archive, pattern], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120).stdout
+    references.write_reference(reference_root, os.path.basename(archive), files)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], sys.argv[2], sys.argv[4])

@@ -1,11 +1,8 @@
 // ZIP64 places: the ZIP64 field applied to a central record's values, the
 // same places whatever minizip made of the field, and an archive larger
-// than 4 GiB, built sparse at test time.
-#include <fcntl.h>
+// than 4 GiB (built sparse by make_fixtures.py).
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
-#include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <string>
@@ -13,7 +10,6 @@
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
-#include "tests/zip/zip_test_support.h"
 #include "zip/zip64_central_record.h"
 #include "zip/zip_archive_file.h"
 #include "zip/zip_status.h"
@@ -114,7 +110,7 @@ TEST(Zip64Field, PlaceIsTheSameWhateverMinizipMadeOfTheField) {
   ASSERT_EQ(zip::ReadZip64Place(file, unzGetOffset64(reader), applied, extra.data(), &as_applied), zip::ZIP_STATUS_OK);
   unzClose(reader);
 
-  EXPECT_EQ(as_reported.uncompressed_size, UnzipEntry(archive, "docs/readme.txt").size());
+  EXPECT_EQ(as_reported.uncompressed_size, ReferenceFile("zip64.zip", "docs/readme.txt").size());
   EXPECT_EQ(as_applied.uncompressed_size, as_reported.uncompressed_size);
   EXPECT_EQ(as_applied.compressed_size, as_reported.compressed_size);
   EXPECT_EQ(as_applied.local_header_offset, as_reported.local_header_offset);
@@ -123,6 +119,7 @@ TEST(Zip64Field, PlaceIsTheSameWhateverMinizipMadeOfTheField) {
 // The archive path serves during the open only: the file read for ZIP64
 // entries is the one minizip opened, whatever later becomes of its name.
 TEST(Zip64Archive, IsReadFromTheFileOpenedEvenWhenItsNameIsGone) {
+  SKIP_ON_WINDOWS("a file that is open cannot be renamed there");
   ScratchDir dir;
   const std::string archive = dir / "moved.zip";
   WriteFile(archive, ReadFile(Fixture("zip64.zip")));
@@ -133,88 +130,24 @@ TEST(Zip64Archive, IsReadFromTheFileOpenedEvenWhenItsNameIsGone) {
   Walker walker(kZipExports, handle, temp.path());
   const Step step = walker.First();
   EXPECT_EQ(step.code, RESULT_OK);
-  EXPECT_EQ(step.data, UnzipEntry(dir / "elsewhere.zip", "docs/readme.txt"));
+  EXPECT_EQ(step.data, ReferenceFile("zip64.zip", "docs/readme.txt"));
   EXPECT_TRUE(ZIP_CloseArchive(handle));
 }
 
-std::string RawDeflate(const std::string& data) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
-Bytes LocalHeader(const std::string& name, int method, uint32_t crc, uint32_t compressed, uint32_t uncompressed,
-                  const std::string& extra) {
-  Bytes header;
-  header.U32(0x04034b50).U16(45).U16(0).U16(method).U16(0).U16(0x5021).U32(crc).U32(compressed).U32(uncompressed);
-  header.U16(name.size()).U16(extra.size()).Raw(name).Raw(extra);
-  return header;
-}
-
-Bytes CentralRecord(const std::string& name, int method, uint32_t crc, uint32_t compressed, uint32_t uncompressed,
-                    uint32_t offset, const std::string& extra) {
-  Bytes record;
-  record.U32(0x02014b50).U16(0x031e).U16(45).U16(0).U16(method).U16(0).U16(0x5021).U32(crc);
-  record.U32(compressed).U32(uncompressed).U16(name.size()).U16(extra.size()).U16(0).U16(0).U16(0);
-  record.U32(0100644u << 16).U32(offset).Raw(name).Raw(extra);
-  return record;
-}
-
-// A stored entry of 5 GiB and some bytes, all in ZIP64 form, then a
-// deflated entry whose local header lies past 4 GiB, then the central
-// directory behind the ZIP64 end record and locator. The big entry's data
-// is a hole in the file. Returns the second entry's content.
-std::string WriteArchivePast4GiB(const std::string& path) {
-  const uint64_t big = (uint64_t{5} << 30) + 123;
-  std::string after;
-  for (int i = 0; i < 40; ++i) after += "the entry behind the big one\n";
-  const std::string packed = RawDeflate(after);
-  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(after.data()), after.size()));
-
-  const Bytes head = LocalHeader("big.bin", 0, 0, kMarker, kMarker, Zip64Field({big, big}));
-  const uint64_t after_offset = head.size() + big;
-  Bytes tail = LocalHeader("after.txt", 8, crc, packed.size(), after.size(), "");
-  tail.Raw(packed);
-  const uint64_t directory_offset = after_offset + tail.size();
-  Bytes directory = CentralRecord("big.bin", 0, 0, kMarker, kMarker, 0, Zip64Field({big, big}));
-  const Bytes after_record =
-      CentralRecord("after.txt", 8, crc, packed.size(), after.size(), kMarker, Zip64Field({after_offset}));
-  directory.Raw(after_record.str());
-  tail.Raw(directory.str());
-  const uint64_t end64_offset = after_offset + tail.size();
-  tail.U32(0x06064b50).U64(44).U16(45).U16(45).U32(0).U32(0).U64(2).U64(2).U64(directory.size()).U64(directory_offset);
-  tail.U32(0x07064b50).U32(0).U64(end64_offset).U32(1);
-  tail.U32(0x06054b50).U16(0).U16(0).U16(2).U16(2).U32(kMarker).U32(kMarker).U16(0);
-
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(pwrite(fd, head.str().data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-  EXPECT_EQ(pwrite(fd, tail.str().data(), tail.size(), static_cast<off_t>(after_offset)),
-            static_cast<ssize_t>(tail.size()));
-  close(fd);
-  return after;
-}
-
+// A stored entry of 5 GiB in ZIP64 form, then a deflated entry whose local
+// header lies past 4 GiB.
 TEST(Zip64Archive, EntryBehindOnePast4GiBExtracts) {
-  ScratchDir dir;
-  const std::string archive = dir / "past-4gib.zip";
-  const std::string after = WriteArchivePast4GiB(archive);
   ScratchDir temp;
+  const std::string archive = std::string(KESTREL_LARGE_FIXTURES) + "/past-4gib.zip";
   const WalkResult walk = WalkArchive(kZipExports, archive, temp.path(), kNoLimit);
   ASSERT_TRUE(walk.opened);
   ASSERT_EQ(Codes(walk), (std::vector<int>{RESULT_TOO_LARGE, RESULT_OK, RESULT_END_OF_ARCHIVE}));
   EXPECT_EQ(walk.steps[0].entry, "big.bin");
   EXPECT_EQ(walk.steps[1].entry, "after.txt");
+  std::string after;
+  for (int i = 0; i < 40; ++i) after += "the entry behind the big one\n";
   EXPECT_EQ(walk.steps[1].data, after);
-  EXPECT_EQ(UnzipEntry(archive, "after.txt"), after) << "unzip reads the archive alike";
+  EXPECT_EQ(ReferenceFile("past-4gib.zip", "after.txt"), after) << "unzip reads the archive alike";
   EXPECT_TRUE(temp.Files().empty());
 }
 

@@ -1,10 +1,10 @@
 // Whole walks over archives made by the zip tool and python's zipfile:
-// result codes, names, and every extracted file against `unzip -p`.
+// result codes, names, and every extracted file against what `unzip -p`
+// extracted (tests/zip/make_fixtures.py).
 #include <gtest/gtest.h>
 
 #include "tests/support/archive_walk.h"
 #include "tests/support/test_support.h"
-#include "tests/zip/zip_test_support.h"
 
 namespace kestrel::test {
 namespace {
@@ -35,9 +35,9 @@ TEST_P(ZipWalkTest, ReportsEveryEntryAndExtractsWhatUnzipExtracts) {
     EXPECT_EQ(step.entry, c.entries[i]) << "step " << i;
     EXPECT_EQ(step.has_file, step.code == RESULT_OK) << "step " << i << ": a file remains only after OK";
     if (step.code == RESULT_OK) {
-      const std::string expected = c.built_reference ? ReadFile(Fixture("expected/" + std::string(c.archive) + "/" +
-                                                                        std::to_string(i)))
-                                                     : UnzipEntry(archive, step.entry);
+      const std::string expected =
+          c.built_reference ? ReadFile(Fixture("expected/" + std::string(c.archive) + "/" + std::to_string(i)))
+                            : ReferenceFile(c.archive, step.entry);
       EXPECT_TRUE(step.data == expected) << step.entry << ": content differs";
     }
   }

@@ -1,0 +1,8 @@
+// The five families of exports.
+#pragma once
+
+namespace kestrel {
+
+enum class Family { kArj, kCabmscf, kRar, kTar, kZip };
+
+}  // namespace kestrel

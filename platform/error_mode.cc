@@ -1,0 +1,7 @@
+#include "platform/error_mode.h"
+
+namespace kestrel::platform {
+
+unsigned SetErrorMode(unsigned /*mode*/) { return 0; }
+
+}  // namespace kestrel::platform
