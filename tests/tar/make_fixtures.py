@@ -30,6 +30,8 @@ import references  # noqa: E402
 # {d} the folder), by the archive's ending, first match; a lone compressed
 # file's member goes to {d}/member.
 TOOLS = [
+    # Its first entry is 9 GiB of zeros: only the entry behind it is kept.
+    ("base256.tar", "tar -xf {a} -C {d} after.txt"),
     ("bsd.a", "cd {d} && bsdtar -xf {a}"),
     (".cpio", "cd {d} && cpio -idm --quiet < {a}"),
     (".cpio.gz", "cd {d} && gzip -dc {a} | cpio -idm --quiet"),
@@ -722,10 +724,15 @@ def rpm_payload_offset(package):
     return header_end(signature_end)
 
 
+# Archives whose tool extraction would be gigabytes of holes, and which the
+# tests compare with nothing.
+NO_REFERENCE = {"sparse-over-limit.tar"}
+
+
 def keep_tool_references(out, reference_root):
     for name in sorted(os.listdir(out)):
         tool = next((command for ending, command in TOOLS if name.lower().endswith(ending)), None)
-        if tool is not None and os.path.isfile(os.path.join(out, name)):
+        if tool is not None and name not in NO_REFERENCE and os.path.isfile(os.path.join(out, name)):
             references.reference_from_tool(reference_root, name,
                                            tool.replace("{a}", shlex.quote(os.path.join(out, name))))
 
