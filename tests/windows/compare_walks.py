@@ -28,6 +28,12 @@ FAMILIES = ("arj", "cab", "rar", "tar", "zip")
 # characters. Both systems walk the same runs, so that the temporary-name
 # counters agree.
 ARCHIVES_PER_RUN = 100
+# The size limit of both walks: above the largest entry the fixtures hold
+# (241 MB), below the gigabytes a sparse entry may declare, which would
+# otherwise be written out as zeros, hashed and removed on each system.
+SIZE_LIMIT = 1 << 30
+# A run that takes longer has hung; the failure names its archives.
+SECONDS_PER_RUN = 600
 
 
 def ensure_linux_recorder(cmake, source, build):
@@ -55,8 +61,14 @@ def runs(archives):
 def record(command, archives):
     """The record's lines; None when Wine cannot start."""
     with tempfile.TemporaryDirectory() as temp:
-        result = subprocess.run(command + [temp] + ["%s:%s" % pair for pair in archives],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+        try:
+            result = subprocess.run(command + ["--limit", str(SIZE_LIMIT), temp] +
+                                    ["%s:%s" % pair for pair in archives],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False,
+                                    timeout=SECONDS_PER_RUN)
+        except subprocess.TimeoutExpired:
+            raise SystemExit("%s took over %d s on the archives from %s to %s"
+                             % (command[-1], SECONDS_PER_RUN, archives[0][1], archives[-1][1]))
         if result.returncode == SKIPPED:
             return None
         if result.returncode != 0:
@@ -146,8 +158,9 @@ def kept_contents(linux_command, windows_command, archive, line_in_archive):
     files = []
     for command in (linux_command, windows_command):
         with tempfile.TemporaryDirectory() as temp:
-            result = subprocess.run(command + ["--keep", temp, "%s:%s" % archive], stdout=subprocess.PIPE,
-                                    stderr=subprocess.DEVNULL, check=False)
+            result = subprocess.run(command + ["--limit", str(SIZE_LIMIT), "--keep", temp, "%s:%s" % archive],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False,
+                                    timeout=SECONDS_PER_RUN)
             lines = result.stdout.split(b"\n")
             fields = get_fields(lines[line_in_archive]) if line_in_archive < len(lines) else None
             path = os.path.join(temp, fields[3].decode()) if fields else ""
