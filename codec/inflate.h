@@ -28,9 +28,16 @@ class Inflater {
   // call returns it again until Reset. kOk with neither pointer moved means
   // more input is needed (or more room).
   virtual InflateStatus Inflate(const uint8_t** in, size_t* in_left, uint8_t** out, size_t* out_left) = 0;
+  // After kEnd: copies the input bytes the decoder took beyond the stream's
+  // end (whole bytes left in its bit buffer; at most kMaxBytesPastEnd), in
+  // order, and returns their count. They belong to whatever follows the
+  // stream, a gzip member's trailer for one.
+  virtual size_t BytesPastEnd(uint8_t* bytes) const = 0;
   // Ready for a new stream.
   virtual void Reset() = 0;
 };
+
+constexpr size_t kMaxBytesPastEnd = 8;
 
 // One implementation: its name, its decoder (nullptr when memory is
 // short) and its CRC-32 (the ZIP and gzip one: reflected, 0xEDB88320).

@@ -32,6 +32,16 @@ class IsalInflater final : public Inflater {
     return status_;
   }
 
+  // ISA-L reads ahead into a 64-bit bit buffer; at the end its whole bytes,
+  // above the last byte's unused bits, are the input it took too many.
+  size_t BytesPastEnd(uint8_t* bytes) const override {
+    if (status_ != InflateStatus::kEnd || state_.read_in_length <= 0) return 0;
+    const int spare_bits = state_.read_in_length % 8;
+    const size_t count = std::min<size_t>(static_cast<size_t>(state_.read_in_length / 8), kMaxBytesPastEnd);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(state_.read_in >> (spare_bits + 8 * i));
+    return count;
+  }
+
   void Reset() override {
     isal_inflate_init(&state_);
     state_.crc_flag = ISAL_DEFLATE;

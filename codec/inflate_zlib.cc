@@ -40,6 +40,9 @@ class ZlibInflater final : public Inflater {
     return status_;
   }
 
+  // zlib stops at the stream's last byte.
+  size_t BytesPastEnd(uint8_t*) const override { return 0; }
+
   void Reset() override {
     inflateReset(&stream_);
     status_ = InflateStatus::kOk;

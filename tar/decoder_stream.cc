@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_examine.h"
 #include "platform/file_stream.h"
 #include "tar/rpm_payload.h"
 
@@ -18,17 +19,19 @@ bool CDecoderStream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'r') == nullptr) return false;
-  int64_t offset = RpmPayloadOffset(path);
-  if (offset == -1) offset = 0;
+  const int64_t offset = RpmPayloadOffset(path);
+  start_offset_ = offset == -1 ? 0 : offset;
   file_.reset(platform::OpenFileForReading(path));
   if (!file_) return false;
   // The input buffer below is the only one: stdio would copy every byte.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-  if (!platform::SeekFile(file_.get(), offset, SEEK_SET)) {
+  if (!platform::SeekFile(file_.get(), start_offset_, SEEK_SET)) {
     Close();
     return false;
   }
-  input_.reset(new (std::nothrow) unsigned char[kInputSize]);
+  // No larger than the file: a small one is opened often.
+  input_size_ = std::min(kInputSize, FileBufferSizeFor(platform::ExaminePath(path).size));
+  input_.reset(new (std::nothrow) unsigned char[input_size_]);
   decoder_ = MakeDecoder();
   if (!input_ || !decoder_) {
     Close();
@@ -45,7 +48,7 @@ bool CDecoderStream::Refill() {
     input_end_ -= input_position_;
     input_position_ = 0;
   }
-  const size_t got = std::fread(input_.get() + input_end_, 1, kInputSize - input_end_, file_.get());
+  const size_t got = std::fread(input_.get() + input_end_, 1, input_size_ - input_end_, file_.get());
   input_end_ += got;
   if (got == 0) file_ended_ = true;
   return got > 0;

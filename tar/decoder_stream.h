@@ -30,6 +30,10 @@ class CDecoderStream : public CPackedStream {
  protected:
   CDecoderStream(const char* suffix, int kind) : CPackedStream(suffix), kind_(kind) {}
 
+  // Where the compressed data starts in the file: 0, or an RPM package's
+  // payload offset.
+  int64_t StartOffset() const { return start_offset_; }
+
   virtual std::unique_ptr<codec::StreamDecoder> MakeDecoder() const = 0;
   // How many bytes FollowingStreamStarts looks at; 0 when streams are never
   // joined.
@@ -51,7 +55,9 @@ class CDecoderStream : public CPackedStream {
   const int kind_;
   platform::FileHandle file_;
   std::unique_ptr<codec::StreamDecoder> decoder_;
+  int64_t start_offset_ = 0;
   std::unique_ptr<unsigned char[]> input_;
+  size_t input_size_ = 0;
   size_t input_position_ = 0;
   size_t input_end_ = 0;
   bool file_ended_ = false;

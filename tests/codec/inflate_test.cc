@@ -115,6 +115,11 @@ TEST_P(InflateTest, EndComesOnceAndStaysUntilReset) {
   EXPECT_EQ(first.last, InflateStatus::kEnd);
   EXPECT_TRUE(first.out == data);
   EXPECT_LE(first.input_left, packed.size() - stream_size);
+  // What the decoder took beyond the end, handed back, meets what it left.
+  uint8_t past_end[codec::kMaxBytesPastEnd];
+  const size_t taken_too_many = inflater->BytesPastEnd(past_end);
+  ASSERT_EQ(packed.size() - first.input_left - taken_too_many, stream_size);
+  EXPECT_TRUE(std::equal(past_end, past_end + taken_too_many, packed.begin() + stream_size));
 
   const Bytes more = RawDeflate(Bytes{'a', 'b', 'c'});
   EXPECT_EQ(Decode(*inflater, more, more.size(), 10).last, InflateStatus::kEnd) << "ended until reset";

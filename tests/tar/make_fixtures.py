@@ -644,6 +644,8 @@ def lone_fixtures(out, src, tar_data):
 
     # Two gzip members back to back: the trailer counts only the last.
     write(os.path.join(out, "two-members.gz"), gzip.compress(text, mtime=0) + gzip.compress(b"second\n", mtime=0))
+    # Bytes behind the last member that start no other: ignored, as gzip -d does.
+    write(os.path.join(out, "trailing-garbage.gz"), gzip.compress(text, mtime=0) + b"\x1fnot a member")
     write(os.path.join(out, "plain-text.txt"), text)
 
     lone_bz2 = os.path.join(src, "lone", "notes.txt")

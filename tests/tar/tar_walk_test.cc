@@ -206,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"header-crc.gz", Oks(1), {"header-crc"}, kMember},
         // The trailer counts the last member only; all members come out.
         WalkCase{"two-members.gz", Oks(1), {"two-members"}, kMember},
+        WalkCase{"trailing-garbage.gz", Oks(1), {"trailing-garbage"}, kMember},
         WalkCase{"notes.txt.bz2", Oks(1), {"notes.txt"}, kMember},
         WalkCase{"two-streams.bz2", Oks(1), {"two-streams"}, kMember},
         WalkCase{"notes.txt.Z", Oks(1), {"notes.txt"}, kMember},
