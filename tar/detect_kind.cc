@@ -71,19 +71,33 @@ int RpmPayloadCompression(const char* path) {
   }
 }
 
-}  // namespace
-
-int SniffCompression(const char* path) {
-  platform::FileHandle file(platform::OpenFileForReading(path));
-  if (!file) return -1;
+// The compression of the file plain reads, from its first bytes, which
+// plain then delivers again.
+int SniffCompression(CPlainStream& plain, const char* path) {
   unsigned char head[kSniffSize] = {};
-  std::fread(head, 1, kSniffSize, file.get());
+  const int got = plain.Read(head, kSniffSize);
+  if (got < 0) return -1;
+  plain.Unread(head, static_cast<size_t>(got));
   if (head[0] != 0x1F && std::memcmp(head, kRpmLead, sizeof kRpmLead) == 0) return RpmPayloadCompression(path);
   return CompressionAt(head);
 }
 
+}  // namespace
+
+int SniffCompression(const char* path) {
+  CPlainStream plain;
+  if (!plain.Open(path, "rb")) return -1;
+  return SniffCompression(plain, path);
+}
+
 std::unique_ptr<CPackedStream> OpenPackedStream(const char* path, const char* mode, int kind) {
-  if (std::strchr(mode, 'r') != nullptr && kind == KIND_AUTO) kind = SniffCompression(path);
+  if (std::strchr(mode, 'r') != nullptr && kind == KIND_AUTO) {
+    // One open serves the sniff and, for an uncompressed file, the reading.
+    auto plain = std::make_unique<CPlainStream>();
+    if (!plain->Open(path, mode)) return nullptr;
+    kind = SniffCompression(*plain, path);
+    if (kind == KIND_RAW) return plain;
+  }
   std::unique_ptr<CPackedStream> stream;
   // A kind left to detect with a mode that writes reads as a plain file.
   switch (kind == KIND_AUTO ? KIND_RAW : CompressionOf(kind)) {

@@ -12,6 +12,7 @@
 #include "tar/detect_kind.h"
 #include "tar/kind.h"
 #include "tar/numeric_field.h"
+#include "tar/plain_stream.h"
 #include "tar/pax_records.h"
 #include "tar/rpm_payload.h"
 #include "tar/sparse_map.h"
@@ -66,6 +67,40 @@ TEST(DetectKind, ShortTarAndBzip2Signatures) {
   EXPECT_EQ(SniffCompression((dir / "not-bzip2").c_str()), KIND_RAW);
   EXPECT_EQ(DetectKind((dir / "not-bzip2").c_str()), KIND_RAW);
   EXPECT_EQ(SniffCompression((dir / "missing").c_str()), -1);
+}
+
+// The sniffed head is handed back to the plain stream, which reads on: the
+// bytes after every mix of reads and moves are the file's own.
+TEST(PlainStream, HandedBackHeadReadsAndMovesAsTheFile) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i * 7 + i / 251));
+  WriteFile(dir / "plain", bytes);
+  struct Move {
+    int64_t offset;
+    int whence;
+    size_t expected_at;
+  };
+  const Move moves[] = {{5, SEEK_CUR, 15}, {95, SEEK_CUR, 105}, {30000, SEEK_CUR, 30010}, {-3, SEEK_CUR, 7},
+                        {40, SEEK_SET, 40}, {0, SEEK_CUR, 10}};
+  for (const Move& move : moves) {
+    CPlainStream plain;
+    ASSERT_TRUE(plain.Open((dir / "plain").c_str(), "rb"));
+    char head[100];
+    ASSERT_EQ(plain.Read(head, 100), 100);
+    plain.Unread(head, 100);
+    char first[10];
+    ASSERT_EQ(plain.Read(first, 10), 10);
+    ASSERT_EQ(plain.Seek(move.offset, move.whence), 0) << move.offset;
+    char after[200];
+    ASSERT_EQ(plain.Read(after, 200), 200) << move.offset;
+    EXPECT_EQ(std::string(after, 200), bytes.substr(move.expected_at, 200)) << move.offset << " " << move.whence;
+  }
+  CPlainStream plain;
+  ASSERT_TRUE(plain.Open((dir / "plain").c_str(), "rb"));
+  EXPECT_EQ(plain.Seek(static_cast<int64_t>(bytes.size()) + 10, SEEK_CUR), 0) << "past the end, as a seek";
+  char none[4];
+  EXPECT_EQ(plain.Read(none, 4), 0);
 }
 
 TEST(DetectKind, OldCpioNeedsMoreThanItsMagic) {
