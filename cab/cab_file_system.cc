@@ -23,10 +23,14 @@ namespace {
 constexpr uint64_t kLeastBufferSize = 4096;
 constexpr uint64_t kReadBufferSize = 256 * 1024;
 constexpr size_t kWriteBufferSize = 64 * 1024;
+constexpr int64_t kReadRatherThanSeek = 16 * 1024;
+constexpr int64_t kDiscardChunk = 4096;
 
 struct CabFile : mspack_file {
   std::FILE* stream = nullptr;
   int64_t start = 0;               // where the file as the library sees it begins
+  bool reading = false;
+  int64_t position = 0;            // the stream's, kept here: asking the stream costs a system call
   std::unique_ptr<char[]> buffer;  // the stream's; released after it is closed
   std::string name;                // for messages about this file
 };
@@ -65,6 +69,7 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
     return nullptr;
   }
   file->stream = stream;
+  file->reading = mode == MSPACK_SYS_OPEN_READ;
   const size_t buffer_size = BufferSizeFor(filename, mode);
   file->buffer.reset(new (std::nothrow) char[buffer_size]);
   if (file->buffer) std::setvbuf(stream, file->buffer.get(), _IOFBF, buffer_size);
@@ -78,6 +83,7 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
     Close(file);
     return nullptr;
   }
+  file->position = file->start;
   return file;
 }
 
@@ -91,6 +97,7 @@ int Read(mspack_file* file, void* buffer, int bytes) {
   std::FILE* stream = StreamOf(file);
   if (stream == nullptr || bytes < 0) return -1;
   const size_t count = std::fread(buffer, 1, static_cast<size_t>(bytes), stream);
+  static_cast<CabFile*>(file)->position += static_cast<int64_t>(count);
   // A short read counts as the end of the file: only a failed one is an error.
   if (count < static_cast<size_t>(bytes) && std::ferror(stream)) return -1;
   return static_cast<int>(count);
@@ -99,7 +106,36 @@ int Read(mspack_file* file, void* buffer, int bytes) {
 int Write(mspack_file* file, void* buffer, int bytes) {
   std::FILE* stream = StreamOf(file);
   if (stream == nullptr || bytes < 0) return -1;
-  return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream));
+  const size_t count = std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream);
+  static_cast<CabFile*>(file)->position += static_cast<int64_t>(count);
+  return static_cast<int>(count);
+}
+
+// The library seeks before most reads, often to where the stream already
+// is: a seek drops the stream's buffer and reads it again, so staying put
+// and a short move forward are served from the buffer.
+bool MoveTo(CabFile& file, int64_t target) {
+  std::FILE* stream = file.stream;
+  const int64_t ahead = target - file.position;
+  if (ahead == 0) return true;
+  bool moved = false;
+  if (ahead > 0 && ahead <= kReadRatherThanSeek && file.reading) {
+    char discard[kDiscardChunk];
+    int64_t left = ahead;
+    while (left > 0) {
+      const size_t step = static_cast<size_t>(std::min<int64_t>(left, kDiscardChunk));
+      const size_t got = std::fread(discard, 1, step, stream);
+      left -= static_cast<int64_t>(got);
+      if (got < step) break;  // past the end, as a seek may go: seek there
+    }
+    moved = left == 0;
+  }
+  if (!moved && !platform::SeekFile(stream, target, SEEK_SET)) {
+    file.position = platform::TellFile(stream);
+    return false;
+  }
+  file.position = target;
+  return true;
 }
 
 // Positions count from the file's start as the library sees it; nothing
@@ -107,27 +143,28 @@ int Write(mspack_file* file, void* buffer, int bytes) {
 int Seek(mspack_file* file, off_t offset, int mode) {
   std::FILE* stream = StreamOf(file);
   if (stream == nullptr) return -1;
-  const int64_t start = static_cast<CabFile*>(file)->start;
+  CabFile& cab_file = *static_cast<CabFile*>(file);
+  const int64_t start = cab_file.start;
   int64_t base = start;
   switch (mode) {
     case MSPACK_SYS_SEEK_START: break;
-    case MSPACK_SYS_SEEK_CUR: base = platform::TellFile(stream); break;
+    case MSPACK_SYS_SEEK_CUR: base = cab_file.position; break;
     case MSPACK_SYS_SEEK_END:
       base = platform::SeekFile(stream, 0, SEEK_END) ? platform::TellFile(stream) : -1;
+      cab_file.position = base;  // the stream is there now
       break;
     default: return -1;
   }
   if (base < 0) return -1;
   const int64_t target = base + static_cast<int64_t>(offset);
   if (target < start) return -1;
-  return platform::SeekFile(stream, target, SEEK_SET) ? 0 : -1;
+  return MoveTo(cab_file, target) ? 0 : -1;
 }
 
 off_t Tell(mspack_file* file) {
-  std::FILE* stream = StreamOf(file);
-  if (stream == nullptr) return -1;
-  const int64_t position = platform::TellFile(stream);
-  return position >= 0 ? static_cast<off_t>(position - static_cast<CabFile*>(file)->start) : -1;
+  if (StreamOf(file) == nullptr) return -1;
+  const CabFile& cab_file = *static_cast<CabFile*>(file);
+  return cab_file.position >= 0 ? static_cast<off_t>(cab_file.position - cab_file.start) : -1;
 }
 
 // As the default layer writes them: the file's name first when the message

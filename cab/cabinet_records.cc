@@ -13,13 +13,19 @@ constexpr uint16_t kFlagPreviousCabinet = 0x0001;
 constexpr uint16_t kFlagNextCabinet = 0x0002;
 constexpr uint16_t kFlagReservePresent = 0x0004;
 constexpr size_t kFolderFixedSize = 8;
+constexpr int64_t kSkipRatherThanSeek = 4096;
 
 // Little-endian fields from a stdio stream; any short read is a failure.
 class RecordStream {
  public:
+  // file: just opened, at its first byte.
   RecordStream(std::FILE* file, int64_t start) : file_(file), start_(start) {}
 
-  bool Bytes(void* out, size_t count) { return std::fread(out, 1, count, file_) == count; }
+  bool Bytes(void* out, size_t count) {
+    const size_t got = std::fread(out, 1, count, file_);
+    position_ += static_cast<int64_t>(got);
+    return got == count;
+  }
   bool U8(uint8_t* value) { return Bytes(value, 1); }
   bool U16(uint16_t* value) {
     uint8_t b[2];
@@ -44,13 +50,26 @@ class RecordStream {
     }
     return true;
   }
-  bool SeekTo(uint32_t offset) { return platform::SeekFile(file_, start_ + offset, SEEK_SET); }
+  // The position is kept here: asking stdio for it, and a seek, each cost a
+  // system call, and the records mostly follow one another.
+  bool SeekTo(uint32_t offset) {
+    const int64_t target = start_ + offset;
+    // Past the end a skip falls short where a seek goes: then seek.
+    if (target >= position_ && target - position_ <= kSkipRatherThanSeek &&
+        Skip(static_cast<size_t>(target - position_))) {
+      return true;
+    }
+    if (!platform::SeekFile(file_, target, SEEK_SET)) return false;
+    position_ = target;
+    return true;
+  }
   // A terminated string of at most capacity bytes with its terminator.
   bool String(std::string* out, size_t capacity) {
     out->clear();
     for (size_t i = 0; i < capacity; ++i) {
       const int c = std::fgetc(file_);
       if (c == EOF) return false;
+      ++position_;
       if (c == '\0') return true;
       out->push_back(static_cast<char>(c));
     }
@@ -59,7 +78,8 @@ class RecordStream {
 
  private:
   std::FILE* file_;
-  int64_t start_;  // where the cabinet begins in the file
+  int64_t start_;         // where the cabinet begins in the file
+  int64_t position_ = 0;  // the stream's
 };
 
 bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
