@@ -19,26 +19,51 @@ bool CDecoderStream::Open(const char* path, const char* mode) {
   Close();
   path_ = path;
   if (std::strchr(mode, 'r') == nullptr) return false;
-  const int64_t offset = RpmPayloadOffset(path);
-  start_offset_ = offset == -1 ? 0 : offset;
   file_.reset(platform::OpenFileForReading(path));
   if (!file_) return false;
   // The input buffer below is the only one: stdio would copy every byte.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-  if (!platform::SeekFile(file_.get(), start_offset_, SEEK_SET)) {
-    Close();
-    return false;
-  }
   // No larger than the file: a small one is opened often.
-  input_size_ = std::min(kInputSize, FileBufferSizeFor(platform::ExaminePath(path).size));
+  const platform::PathInfo info = platform::ExaminePath(path);
+  file_size_ = info.kind == platform::PathKind::kFile ? static_cast<int64_t>(info.size) : -1;
+  input_size_ = std::min(kInputSize, FileBufferSizeFor(info.size));
   input_.reset(new (std::nothrow) unsigned char[input_size_]);
   decoder_ = MakeDecoder();
-  if (!input_ || !decoder_) {
+  if (!input_ || !decoder_ || !StartAtPayload()) {
     Close();
     return false;
   }
   state_ = State::kReading;
   return true;
+}
+
+bool CDecoderStream::StartAtPayload() {
+  start_offset_ = 0;
+  Refill();
+  if (!StartsWithRpmLead(input_.get(), Unread())) return true;
+  // An RPM package: the compressed data is its payload, behind its headers.
+  if (!platform::SeekFile(file_.get(), 0, SEEK_SET)) return false;
+  const int64_t offset = RpmPayloadOffset(file_.get());
+  start_offset_ = offset == -1 ? 0 : offset;
+  input_position_ = input_end_ = 0;
+  file_ended_ = false;
+  if (!platform::SeekFile(file_.get(), start_offset_, SEEK_SET)) return false;
+  Refill();
+  return true;
+}
+
+const unsigned char* CDecoderStream::Peek(size_t* available, bool* whole_file) const {
+  *available = Unread();
+  *whole_file = file_size_ >= 0 && start_offset_ + static_cast<int64_t>(input_end_) == file_size_;
+  return input_.get() + input_position_;
+}
+
+bool CDecoderStream::ReadFileTail(unsigned char* out, size_t count) {
+  std::FILE* file = file_.get();
+  const int64_t position = platform::TellFile(file);
+  const bool read = position >= 0 && platform::SeekFile(file, -static_cast<int64_t>(count), SEEK_END) &&
+                    std::fread(out, 1, count, file) == count;
+  return platform::SeekFile(file, position, SEEK_SET) && read;
 }
 
 bool CDecoderStream::Refill() {

@@ -33,6 +33,11 @@ class CDecoderStream : public CPackedStream {
   // Where the compressed data starts in the file: 0, or an RPM package's
   // payload offset.
   int64_t StartOffset() const { return start_offset_; }
+  // After Open: the first bytes of the compressed data, as far as the first
+  // read of the file went; whole_file tells whether they run to its end.
+  const unsigned char* Peek(size_t* available, bool* whole_file) const;
+  // The file's last count bytes, read without moving the stream.
+  bool ReadFileTail(unsigned char* out, size_t count);
 
   virtual std::unique_ptr<codec::StreamDecoder> MakeDecoder() const = 0;
   // How many bytes FollowingStreamStarts looks at; 0 when streams are never
@@ -48,6 +53,8 @@ class CDecoderStream : public CPackedStream {
 
   // Reads more of the file behind what is left unread; false at its end.
   bool Refill();
+  // Reads the first input, and moves behind an RPM package's headers.
+  bool StartAtPayload();
   // At the end of one stream: starts the next one if another follows.
   void StartFollowingStream();
   size_t Unread() const { return input_end_ - input_position_; }
@@ -56,6 +63,7 @@ class CDecoderStream : public CPackedStream {
   platform::FileHandle file_;
   std::unique_ptr<codec::StreamDecoder> decoder_;
   int64_t start_offset_ = 0;
+  int64_t file_size_ = -1;
   std::unique_ptr<unsigned char[]> input_;
   size_t input_size_ = 0;
   size_t input_position_ = 0;

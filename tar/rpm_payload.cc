@@ -45,32 +45,40 @@ int64_t ReadHeaderIntro(std::FILE* file) {
 
 }  // namespace
 
+bool StartsWithRpmLead(const unsigned char* head, size_t length) {
+  return length >= sizeof kLeadMagic && std::memcmp(head, kLeadMagic, sizeof kLeadMagic) == 0;
+}
+
 int64_t RpmPayloadOffset(const char* path) {
   platform::FileHandle file(platform::OpenFileForReading(path));
   if (!file) return kUnreadable;
+  return RpmPayloadOffset(file.get());
+}
+
+int64_t RpmPayloadOffset(std::FILE* file) {
   unsigned char lead[kLeadSize];
-  if (std::fread(lead, 1, kLeadSize, file.get()) != kLeadSize) return kNotRpm;
+  if (std::fread(lead, 1, kLeadSize, file) != kLeadSize) return kNotRpm;
   if (std::memcmp(lead, kLeadMagic, sizeof kLeadMagic) != 0) return kNotRpm;
 
   const unsigned signature_type = static_cast<unsigned>(lead[kSignatureTypeOffset]) << 8 |
                                   lead[kSignatureTypeOffset + 1];
   if (signature_type == kSignatureOldStyle) {
-    if (!SkipForward(file.get(), kOldSignatureSize)) return kUnreadable;
+    if (!SkipForward(file, kOldSignatureSize)) return kUnreadable;
   } else if (signature_type == kSignatureHeader) {
-    const int64_t length = ReadHeaderIntro(file.get());
-    if (length < 0 || !SkipForward(file.get(), length)) return kNotRpm;
-    const int64_t position = platform::TellFile(file.get());
+    const int64_t length = ReadHeaderIntro(file);
+    if (length < 0 || !SkipForward(file, length)) return kNotRpm;
+    const int64_t position = platform::TellFile(file);
     if (position < 0) return kNotRpm;
     // The signature header is padded to a multiple of 8 bytes.
     const int64_t padding = (kSignatureAlignment - position % kSignatureAlignment) % kSignatureAlignment;
-    if (!SkipForward(file.get(), padding)) return kNotRpm;
+    if (!SkipForward(file, padding)) return kNotRpm;
   } else if (signature_type != kSignatureNone) {
     return kNotRpm;
   }
 
-  const int64_t length = ReadHeaderIntro(file.get());
-  if (length < 0 || !SkipForward(file.get(), length)) return kNotRpm;
-  const int64_t payload = platform::TellFile(file.get());
+  const int64_t length = ReadHeaderIntro(file);
+  if (length < 0 || !SkipForward(file, length)) return kNotRpm;
+  const int64_t payload = platform::TellFile(file);
   return payload < 0 ? kNotRpm : payload;
 }
 

@@ -2,7 +2,9 @@
 // signature header and the main header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace kestrel::tar {
 
@@ -10,5 +12,10 @@ namespace kestrel::tar {
 // headers are malformed; 0 when the file cannot be opened or an old-style
 // signature cannot be skipped.
 int64_t RpmPayloadOffset(const char* path);
+// The same for a file open at its start (its position is left anywhere).
+int64_t RpmPayloadOffset(std::FILE* file);
+
+// Whether a file's first bytes are an RPM package's lead signature.
+bool StartsWithRpmLead(const unsigned char* head, size_t length);
 
 }  // namespace kestrel::tar

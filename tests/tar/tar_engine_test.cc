@@ -390,6 +390,28 @@ TEST(GzipStream, MemberNameTimeAndSize) {
   EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", 11), nullptr) << "no such kind";
 }
 
+// The header is read from the stream's first input; one longer than that
+// input is read from the file, and a file cut inside it has no size.
+TEST(GzipStream, HeaderLongerThanTheFirstReadOrCutShort) {
+  ScratchDir dir;
+  const std::string header("\x1f\x8b\x08\x08\0\0\0\0\0\x03", 10);
+  const std::string long_name(300000, 'n');
+  const std::string stored_x("\x01\x01\x00\xfe\xff" "x", 6);
+  const std::string trailer("\x83\x16\xdc\x8c\x01\0\0\0", 8);
+  WriteFile(dir / "long-name.gz", header + long_name + std::string(1, '\0') + stored_x + trailer);
+  WriteFile(dir / "cut-in-name.gz", header + "cut");
+  auto long_stream = OpenPackedStream((dir / "long-name.gz").c_str(), "rb", KIND_GZIP);
+  ASSERT_NE(long_stream, nullptr);
+  EXPECT_EQ(long_stream->MemberName(), long_name);
+  EXPECT_EQ(long_stream->MemberSize(), 1);
+  char data[4];
+  EXPECT_EQ(long_stream->Read(data, 4), 1);
+  auto cut_stream = OpenPackedStream((dir / "cut-in-name.gz").c_str(), "rb", KIND_GZIP);
+  ASSERT_NE(cut_stream, nullptr);
+  EXPECT_EQ(cut_stream->MemberName(), "cut");
+  EXPECT_EQ(cut_stream->MemberSize(), 0xFFFFFFFF);
+}
+
 TEST(ArchiveReader, EntriesAsTheHeadersGiveThem) {
   CArchiveReader reader;
   EXPECT_TRUE(reader.SkipCurrent()) << "nothing to skip on a fresh reader";
