@@ -6,6 +6,7 @@
 // one behind a stub, as a self-extractor does.
 #include <mspack.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -143,6 +144,16 @@ int GetFile(void* handle, bool rewind, char* entry_name, char* temp_name) {
   }
 }
 
+// The largest file of the cabinet set: small cabinets are many, and each
+// output file's buffer need not be larger.
+uint64_t LargestFileLength(const mscabd_cabinet& cabinet) {
+  uint64_t largest = 0;
+  for (const mscabd_file* file = cabinet.files; file != nullptr; file = file->next) {
+    largest = std::max<uint64_t>(largest, file->length);
+  }
+  return largest;
+}
+
 }  // namespace
 
 void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_limit) {
@@ -158,6 +169,7 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     int64_t start = 0;
     cab->first_cabinet = OpenFirstCabinet(*cab, &start);
     if (cab->first_cabinet == nullptr) return nullptr;
+    cab->file_system.write_buffer_size = WriteBufferSizeFor(LargestFileLength(*cab->first_cabinet));
     ContinuationFacts facts;
     if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts, start)) {
       PlanOfferWithoutFacts(*cab);

@@ -22,7 +22,6 @@ namespace {
 // the cabinet (small ones are many).
 constexpr uint64_t kLeastBufferSize = 4096;
 constexpr uint64_t kReadBufferSize = 256 * 1024;
-constexpr size_t kWriteBufferSize = 64 * 1024;
 constexpr int64_t kReadRatherThanSeek = 16 * 1024;
 constexpr int64_t kDiscardChunk = 4096;
 
@@ -31,12 +30,13 @@ struct CabFile : mspack_file {
   int64_t start = 0;               // where the file as the library sees it begins
   bool reading = false;
   int64_t position = 0;            // the stream's, kept here: asking the stream costs a system call
-  std::unique_ptr<char[]> buffer;  // the stream's; released after it is closed
+  std::unique_ptr<char[]> buffer;  // the stream's own; released after it is closed
+  CabFileSystem* lender = nullptr; // or the layer's write buffer, returned on close
   std::string name;                // for messages about this file
 };
 
-size_t BufferSizeFor(const char* filename, int mode) {
-  if (mode != MSPACK_SYS_OPEN_READ) return kWriteBufferSize;
+size_t BufferSizeFor(const CabFileSystem& system, const char* filename, int mode) {
+  if (mode != MSPACK_SYS_OPEN_READ) return system.write_buffer_size;
   return static_cast<size_t>(std::clamp(platform::ExaminePath(filename).size, kLeastBufferSize, kReadBufferSize));
 }
 
@@ -54,6 +54,17 @@ int64_t StartOf(const CabFileSystem& system, const char* filename) {
 
 void Close(mspack_file* file);
 
+// The layer's write buffer for a new output file, or null (reading, or the
+// buffer is out with another file, or memory is short).
+char* BorrowWriteBuffer(CabFileSystem& system, int mode, CabFile* file) {
+  if (mode != MSPACK_SYS_OPEN_WRITE || system.write_buffer_lent) return nullptr;
+  if (!system.write_buffer) system.write_buffer.reset(new (std::nothrow) char[system.write_buffer_size]);
+  if (!system.write_buffer) return nullptr;
+  system.write_buffer_lent = true;
+  file->lender = &system;
+  return system.write_buffer.get();
+}
+
 mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   std::FILE* stream = nullptr;
   switch (mode) {
@@ -70,9 +81,13 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   }
   file->stream = stream;
   file->reading = mode == MSPACK_SYS_OPEN_READ;
-  const size_t buffer_size = BufferSizeFor(filename, mode);
-  file->buffer.reset(new (std::nothrow) char[buffer_size]);
-  if (file->buffer) std::setvbuf(stream, file->buffer.get(), _IOFBF, buffer_size);
+  const size_t buffer_size = BufferSizeFor(*static_cast<CabFileSystem*>(self), filename, mode);
+  char* buffer = BorrowWriteBuffer(*static_cast<CabFileSystem*>(self), mode, file);
+  if (buffer == nullptr) {
+    file->buffer.reset(new (std::nothrow) char[buffer_size]);
+    buffer = file->buffer.get();
+  }
+  if (buffer != nullptr) std::setvbuf(stream, buffer, _IOFBF, buffer_size);
   try {
     file->name = filename;
   } catch (...) {
@@ -89,8 +104,10 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
 
 void Close(mspack_file* file) {
   if (file == nullptr) return;
-  platform::CloseFile(StreamOf(file));
-  delete static_cast<CabFile*>(file);
+  auto* cab_file = static_cast<CabFile*>(file);
+  platform::CloseFile(cab_file->stream);
+  if (cab_file->lender != nullptr) cab_file->lender->write_buffer_lent = false;
+  delete cab_file;
 }
 
 int Read(mspack_file* file, void* buffer, int bytes) {
@@ -186,6 +203,10 @@ void Free(void* memory) { std::free(memory); }
 void Copy(void* source, void* destination, size_t bytes) { std::memcpy(destination, source, bytes); }
 
 }  // namespace
+
+size_t WriteBufferSizeFor(uint64_t largest_file) {
+  return static_cast<size_t>(std::clamp<uint64_t>(largest_file, kLeastBufferSize, kMaxWriteBufferSize));
+}
 
 bool MakeCabFileSystem(CabFileSystem* system) {
   int selftest = MSPACK_ERR_OK;

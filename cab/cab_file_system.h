@@ -16,14 +16,28 @@
 
 #include <mspack.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace kestrel::cab {
+
+constexpr size_t kMaxWriteBufferSize = 64 * 1024;
 
 struct CabFileSystem : mspack_system {
   const char* embedded_path = nullptr;  // null: every file is read whole
   int64_t embedded_offset = 0;
+  // The library writes one output file at a time: its buffer is kept for
+  // the next, so that an extraction allocates nothing (a fresh 64 KiB block
+  // per file grows and shrinks the heap, page by page).
+  std::unique_ptr<char[]> write_buffer;
+  bool write_buffer_lent = false;
+  // No larger than the largest file to be written, once that is known.
+  size_t write_buffer_size = kMaxWriteBufferSize;
 };
+
+// The write buffer for files of at most largest_file bytes.
+size_t WriteBufferSizeFor(uint64_t largest_file);
 
 // Fills system with the layer's operations. False when this build and the
 // library disagree on the width of file offsets, so the library must not be
