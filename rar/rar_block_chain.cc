@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/file_stream.h"
 
@@ -22,6 +23,7 @@ constexpr size_t kSignature14Length = sizeof kSignature14;
 // no further than a few MiB for the archive behind it.
 constexpr uint64_t kMaxStubSize = 4u << 20;
 constexpr size_t kSearchPiece = 4096;
+constexpr uint64_t kWindowSize = 64 * 1024;
 
 // RAR 1.5 to 4.x: CRC16, type, flags, size, then the type's fields.
 constexpr size_t kBlockHead15 = 7;
@@ -108,11 +110,15 @@ bool BlockChain::OpenFile(const char* path) {
   Close();
   file_ = platform::OpenFileForReading(path);
   if (file_ == nullptr) return false;
+  std::setvbuf(file_, nullptr, _IONBF, 0);  // the window is the buffer
   if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
   const int64_t size = platform::TellFile(file_);
   if (size < 0) return false;
   file_size_ = static_cast<uint64_t>(size);
-  return true;
+  window_capacity_ = static_cast<size_t>(std::clamp<uint64_t>(file_size_, 1, kWindowSize));
+  window_.reset(new (std::nothrow) unsigned char[window_capacity_]);
+  window_size_ = 0;
+  return window_ != nullptr;
 }
 
 bool BlockChain::Open(const char* path) {
@@ -123,6 +129,7 @@ bool BlockChain::Open(const char* path) {
 void BlockChain::Close() {
   if (file_ != nullptr) platform::CloseFile(file_);
   file_ = nullptr;
+  window_size_ = 0;
   layout_ = Layout::kNone;
   ended_ = true;
 }
@@ -133,9 +140,18 @@ bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
 
 bool BlockChain::ReadAt(uint64_t offset, unsigned char* buffer, size_t size) {
   if (file_ == nullptr || PastEnd(offset, size)) return false;
-  // Within the file, so within the range of a position.
-  if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
-  return std::fread(buffer, 1, size, file_) == size;
+  const bool in_window = offset >= window_offset_ && offset - window_offset_ <= window_size_ &&
+                         window_size_ - (offset - window_offset_) >= size;
+  if (!in_window) {
+    // Within the file, so within the range of a position.
+    if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
+    if (size > window_capacity_) return std::fread(buffer, 1, size, file_) == size;
+    window_offset_ = offset;
+    window_size_ = std::fread(window_.get(), 1, std::min<uint64_t>(window_capacity_, file_size_ - offset), file_);
+    if (window_size_ < size) return false;
+  }
+  std::memcpy(buffer, window_.get() + (offset - window_offset_), size);
+  return true;
 }
 
 bool BlockChain::Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc) {

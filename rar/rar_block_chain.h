@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace kestrel::rar {
 
@@ -68,6 +69,13 @@ class BlockChain {
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;
+  // The chain reads many small headers close together: a window of the
+  // file is read at once (stdio would drop and refill its buffer on every
+  // seek).
+  std::unique_ptr<unsigned char[]> window_;
+  size_t window_capacity_ = 0;
+  uint64_t window_offset_ = 0;
+  size_t window_size_ = 0;
   Layout layout_ = Layout::kNone;
   uint64_t position_ = 0;  // where the next block begins
   bool ended_ = true;
