@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kInputSize = 256 * 1024;
 constexpr size_t kDiscardSize = 64 * 1024;
+constexpr size_t kDecodedSize = 64 * 1024;
 
 }  // namespace
 
@@ -97,11 +98,8 @@ void CDecoderStream::StartFollowingStream() {
   state_ = decoder_->Reset() ? State::kReading : State::kFailed;
 }
 
-int CDecoderStream::Read(void* buffer, int length) {
-  if (length < 0) return -1;
-  unsigned char* out = static_cast<unsigned char*>(buffer);
+size_t CDecoderStream::DecodeInto(unsigned char* out, size_t wanted) {
   size_t total = 0;
-  const size_t wanted = static_cast<size_t>(length);
   while (total < wanted && state_ == State::kReading) {
     if (Unread() == 0) Refill();
     const codec::DecodeStep step =
@@ -123,9 +121,38 @@ int CDecoderStream::Read(void* buffer, int length) {
         break;
     }
   }
+  return total;
+}
+
+size_t CDecoderStream::TakeDecoded(unsigned char* out, size_t wanted) {
+  const size_t count = std::min(wanted, decoded_end_ - decoded_position_);
+  if (count > 0) std::memcpy(out, decoded_.get() + decoded_position_, count);
+  decoded_position_ += count;
+  return count;
+}
+
+int CDecoderStream::Read(void* buffer, int length) {
+  if (length < 0 || state_ == State::kClosed) return -1;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  const size_t wanted = static_cast<size_t>(length);
+  size_t total = TakeDecoded(out, wanted);
+  if (total < wanted && wanted - total >= kDecodedSize) {
+    total += DecodeInto(out + total, wanted - total);
+  } else if (total < wanted) {
+    // Small reads (a header, a piece of an entry) are served from a larger
+    // decoded run: a decoder call costs the more, the less it may write.
+    if (!decoded_) decoded_.reset(new (std::nothrow) unsigned char[kDecodedSize]);
+    if (!decoded_) return -1;
+    while (total < wanted && state_ == State::kReading) {
+      decoded_position_ = 0;
+      decoded_end_ = DecodeInto(decoded_.get(), kDecodedSize);
+      total += TakeDecoded(out + total, wanted - total);
+    }
+  }
   // Like the gzip stream, a read that meets damage fails whole, so the
-  // walk knows at once that the stream is spent.
-  if (state_ == State::kFailed || state_ == State::kClosed) return -1;
+  // walk knows at once that the stream is spent; the bytes decoded before
+  // the damage are delivered first.
+  if (total < wanted && state_ == State::kFailed) return -1;
   return static_cast<int>(total);
 }
 
@@ -133,12 +160,17 @@ int CDecoderStream::Write(const void*, int) { return -1; }
 
 int CDecoderStream::Seek(int64_t offset, int whence) {
   if (whence != SEEK_CUR) return -1;
-  if (!discard_) discard_.reset(new (std::nothrow) char[kDiscardSize]);
+  if (state_ == State::kClosed || offset < 0) return -1;
+  const size_t dropped = static_cast<size_t>(std::min<int64_t>(offset, decoded_end_ - decoded_position_));
+  decoded_position_ += dropped;
+  offset -= static_cast<int64_t>(dropped);
+  if (offset == 0) return 0;
+  if (!discard_) discard_.reset(new (std::nothrow) unsigned char[kDiscardSize]);
   if (!discard_) return CPackedStream::Seek(offset, whence);
   while (offset > 0) {
-    const int step = static_cast<int>(std::min<int64_t>(offset, kDiscardSize));
-    if (Read(discard_.get(), step) != step) return -1;
-    offset -= step;
+    const size_t step = static_cast<size_t>(std::min<int64_t>(offset, kDiscardSize));
+    if (DecodeInto(discard_.get(), step) != step) return -1;
+    offset -= static_cast<int64_t>(step);
   }
   return 0;
 }
@@ -148,6 +180,7 @@ void CDecoderStream::Close() {
   file_.reset();
   input_.reset();
   input_position_ = input_end_ = 0;
+  decoded_position_ = decoded_end_ = 0;
   file_ended_ = false;
   state_ = State::kClosed;
 }

@@ -58,6 +58,10 @@ class CDecoderStream : public CPackedStream {
   // At the end of one stream: starts the next one if another follows.
   void StartFollowingStream();
   size_t Unread() const { return input_end_ - input_position_; }
+  // Decodes up to wanted bytes into out, moving to following streams.
+  size_t DecodeInto(unsigned char* out, size_t wanted);
+  // Copies up to wanted bytes of the decoded run into out.
+  size_t TakeDecoded(unsigned char* out, size_t wanted);
 
   const int kind_;
   platform::FileHandle file_;
@@ -70,7 +74,10 @@ class CDecoderStream : public CPackedStream {
   size_t input_end_ = 0;
   bool file_ended_ = false;
   State state_ = State::kClosed;
-  std::unique_ptr<char[]> discard_;
+  std::unique_ptr<unsigned char[]> discard_;
+  std::unique_ptr<unsigned char[]> decoded_;  // decoded bytes not yet read
+  size_t decoded_position_ = 0;
+  size_t decoded_end_ = 0;
 };
 
 }  // namespace kestrel::tar

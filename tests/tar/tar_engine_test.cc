@@ -1,6 +1,7 @@
 // The engine's pieces: detection, member names, header numbers, the
 // compress decoder and the reader's entries as the walks do not show them.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -388,6 +389,56 @@ TEST(GzipStream, MemberNameTimeAndSize) {
   }
   EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", KIND_GZIP), nullptr) << "no gzip magic";
   EXPECT_EQ(OpenPackedStream(Fixture("gnu.tar").c_str(), "rb", 11), nullptr) << "no such kind";
+}
+
+std::string GzipMember(const std::string& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string packed(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+// Small reads come from a larger decoded run: every byte before damage is
+// delivered, in order; the read that reaches the damage fails, and so does
+// every later one. Moves forward pass over the run first.
+TEST(DecoderStream, SmallReadsAndMovesOverADecodedRun) {
+  ScratchDir dir;
+  std::string first, second;
+  for (int i = 0; i < 150000; ++i) first.push_back(static_cast<char>('a' + (i * 7 + i / 13) % 26));
+  for (int i = 0; i < 150000; ++i) second.push_back(static_cast<char>('A' + (i * 5 + i / 11) % 26));
+  const std::string whole = first + second;
+  const std::string second_member = GzipMember(second);
+  WriteFile(dir / "cut.gz", GzipMember(first) + second_member.substr(0, second_member.size() / 2));
+  WriteFile(dir / "two.gz", GzipMember(first) + second_member);
+
+  auto cut = OpenPackedStream((dir / "cut.gz").c_str(), "rb", KIND_GZIP);
+  ASSERT_NE(cut, nullptr);
+  std::string delivered;
+  char piece[512];
+  int got = 0;
+  while ((got = cut->Read(piece, sizeof piece)) == static_cast<int>(sizeof piece)) delivered.append(piece, sizeof piece);
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(cut->Read(piece, sizeof piece), -1) << "spent";
+  EXPECT_GE(delivered.size(), first.size() - sizeof piece);
+  EXPECT_EQ(delivered, whole.substr(0, delivered.size()));
+
+  auto two = OpenPackedStream((dir / "two.gz").c_str(), "rb", KIND_GZIP);
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(two->Read(piece, 100), 100);
+  ASSERT_EQ(two->Seek(1000, SEEK_CUR), 0);
+  ASSERT_EQ(two->Read(piece, 10), 10);
+  EXPECT_EQ(std::string(piece, 10), whole.substr(1100, 10));
+  ASSERT_EQ(two->Seek(200000, SEEK_CUR), 0);
+  ASSERT_EQ(two->Read(piece, 10), 10);
+  EXPECT_EQ(std::string(piece, 10), whole.substr(201110, 10));
+  EXPECT_EQ(two->Seek(200000, SEEK_CUR), -1) << "past the end";
 }
 
 // The header is read from the stream's first input; one longer than that
