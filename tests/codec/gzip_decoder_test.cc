@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/gzip_decoder.h"
+#include "tests/codec/raw_deflate.h"
 
 namespace kestrel::test {
 namespace {
@@ -28,20 +29,6 @@ Bytes SampleData(size_t size) {
   }
   data.resize(size);
   return data;
-}
-
-Bytes RawDeflate(const Bytes& data) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes packed(deflateBound(&stream, data.size()));
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return packed;
 }
 
 void AppendLittleEndian(Bytes* bytes, uint32_t value, int count) {
@@ -69,7 +56,7 @@ Bytes Member(const MemberForm& form, const Bytes& data) {
     const uint32_t crc = static_cast<uint32_t>(crc32(0, member.data(), static_cast<uInt>(member.size())));
     AppendLittleEndian(&member, (crc & 0xFFFF) ^ form.header_crc_xor, 2);
   }
-  const Bytes deflated = RawDeflate(data);
+  const Bytes deflated = RawDeflate(data, 9);
   member.insert(member.end(), deflated.begin(), deflated.end());
   AppendLittleEndian(&member, static_cast<uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size()))) ^ form.crc_xor, 4);
   AppendLittleEndian(&member, static_cast<uint32_t>(data.size()) + form.size_delta, 4);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codec/inflate.h"
+#include "tests/codec/raw_deflate.h"
 
 namespace kestrel::test {
 namespace {
@@ -34,20 +35,6 @@ Bytes SampleData() {
     }
   }
   return data;
-}
-
-Bytes RawDeflate(const Bytes& data) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  Bytes packed(deflateBound(&stream, data.size()));
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = packed.data();
-  stream.avail_out = static_cast<uInt>(packed.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return packed;
 }
 
 struct Decoded {
