@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codec/gzip_decoder.h"
-#include "tests/codec/raw_deflate.h"
+#include "tests/codec/inflate_test_support.h"
 
 namespace kestrel::test {
 namespace {
@@ -194,11 +194,7 @@ TEST_P(GzipDecoderTest, DamageAnywhereGetsZlibsVerdict) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImplementation, GzipDecoderTest, testing::ValuesIn(codec::InflateImplementations()),
-                         [](const testing::TestParamInfo<InflateImplementation>& info) {
-                           std::string name = info.param.name;
-                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                           return name;
-                         });
+                         ImplementationTestName);
 
 }  // namespace
 }  // namespace kestrel::test

@@ -1,11 +1,16 @@
-// Raw deflate data made by zlib's encoder, for the inflate tests.
+// For the tests of every inflate implementation: raw deflate data made by
+// zlib's encoder, and each implementation's name as a test name.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "codec/inflate.h"
 
 namespace kestrel::test {
 
@@ -21,6 +26,13 @@ inline std::vector<uint8_t> RawDeflate(const std::vector<uint8_t>& data, int lev
   packed.resize(stream.total_out);
   deflateEnd(&stream);
   return packed;
+}
+
+// "ISA-L" becomes "ISAL": test names take letters, digits and '_' only.
+inline std::string ImplementationTestName(const testing::TestParamInfo<codec::InflateImplementation>& info) {
+  std::string name = info.param.name;
+  name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+  return name;
 }
 
 }  // namespace kestrel::test
