@@ -136,7 +136,7 @@ int CDecoderStream::Read(void* buffer, int length) {
   unsigned char* out = static_cast<unsigned char*>(buffer);
   const size_t wanted = static_cast<size_t>(length);
   size_t total = TakeDecoded(out, wanted);
-  if (total < wanted && wanted - total >= kDecodedSize) {
+  if (total < wanted && (wanted - total >= kDecodedSize || !DecodesAhead())) {
     total += DecodeInto(out + total, wanted - total);
   } else if (total < wanted) {
     // Small reads (a header, a piece of an entry) are served from a larger

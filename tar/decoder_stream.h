@@ -47,6 +47,10 @@ class CDecoderStream : public CPackedStream {
   virtual bool FollowingStreamStarts(const unsigned char* head) const = 0;
   // Zero bytes a format allows between streams, skipped before the test.
   virtual bool SkipsZeroPadding() const { return false; }
+  // Whether small reads may be served from a larger decoded run. A decoder
+  // that drops what a call decoded when the call meets damage must not run
+  // ahead of the reads: the bytes before the damage would be lost.
+  virtual bool DecodesAhead() const { return true; }
 
  private:
   enum class State { kClosed, kReading, kEnded, kFailed };

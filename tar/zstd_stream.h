@@ -19,6 +19,8 @@ class CZstdStream : public CDecoderStream {
   std::unique_ptr<codec::StreamDecoder> MakeDecoder() const override;
   size_t SignatureLength() const override;
   bool FollowingStreamStarts(const unsigned char* head) const override;
+  // The zstd library drops a call's output when the call meets damage.
+  bool DecodesAhead() const override { return false; }
 };
 
 // Whether head starts a zstd frame or a skippable frame.
