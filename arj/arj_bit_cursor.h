@@ -25,22 +25,33 @@ class BitCursor {
   // the bits of the next byte that land below them are the stream's own,
   // so loading them again later changes nothing.
   void Refill() {
-    const unsigned bytes = (63 - count_) >> 3;
-    if (pos_ + 8 <= end_) {
-      uint64_t next;
-      std::memcpy(&next, pos_, 8);
-      bits_ |= __builtin_bswap64(next) >> count_;
-      pos_ += bytes;
+    if (BufferedBytes() >= kBytesPerRefill) {
+      RefillFromBuffer();
     } else if (drained_) {
       // Past the entry's bytes the stream is zeros, which the bits below
       // the held ones already are.
-      zeroBytes_ += bytes;
+      zeroBytes_ += (63 - count_) >> 3;
+      count_ |= kBitsAfterRefill;
     } else {
       Store();
       reader_.RefillByBytes();
       Load();
-      return;
     }
+  }
+
+  // What RefillFromBuffer reads, and the most it moves on by.
+  static constexpr size_t kBytesPerRefill = 8;
+  static constexpr size_t kMostBytesTaken = 7;
+  // Bytes buffered from the read position on.
+  size_t BufferedBytes() const { return static_cast<size_t>(end_ - pos_); }
+  // Refill's branch-free step, for a caller that has seen that
+  // BufferedBytes() holds kBytesPerRefill.
+  void RefillFromBuffer() {
+    const unsigned bytes = (63 - count_) >> 3;
+    uint64_t next;
+    std::memcpy(&next, pos_, kBytesPerRefill);
+    bits_ |= __builtin_bswap64(next) >> count_;
+    pos_ += bytes;
     count_ |= kBitsAfterRefill;
   }
 

@@ -50,6 +50,9 @@ bool OpenNewOutput(ArjEngineState& engine, const char* path) {
     // file, a directory, a link) is never written through or replaced.
     std::FILE* file = platform::CreateNewFile(path);
     if (file == nullptr) return false;
+    // Output comes in long runs (a decoder's whole room, a stored copy's
+    // buffer): each goes out in one write, not cut at a small stream buffer.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     engine.output.reset(file);
     // A part that resumes at an offset starts behind that many zero bytes.
     if (h.resumeOffset != 0) {

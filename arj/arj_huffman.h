@@ -73,13 +73,19 @@ inline int WalkTree(const HuffmanTables& tables, uint32_t entry, unsigned symbol
   return static_cast<int>(entry);
 }
 
-// The next symbol of the current block (0 to 509), or -1 for a bad code.
-// The cursor holds at least 16 bits.
-inline int DecodeSymbol(BitCursor& bits, const HuffmanTables& tables) {
+// The fast table's entry for the next symbol. The cursor holds at least 16
+// bits; a refill between this and TakeSymbol changes none of them.
+inline uint32_t PeekSymbolEntry(const BitCursor& bits, const HuffmanTables& tables) {
+  return tables.symbolFast[bits.Window() >> (16 - kSymbolTableBits)];
+}
+
+// The next symbol of the current block (0 to 509), or -1 for a bad code,
+// from its entry. The cursor holds at least 16 bits.
+inline int TakeSymbol(BitCursor& bits, const HuffmanTables& tables, uint32_t entry) {
   const uint32_t window = bits.Window();
-  const uint32_t entry = tables.symbolFast[window >> (16 - kSymbolTableBits)];
   int symbol = static_cast<int>(entry & 0xFFFF);
-  if (symbol < static_cast<int>(kSymbolCount)) {
+  // Codes longer than the table are rare: the direct entry goes first.
+  if (__builtin_expect(symbol < static_cast<int>(kSymbolCount), 1)) {
     bits.Drop(entry >> 16);
     return symbol;
   }

@@ -26,6 +26,47 @@ size_t MatchBack(uint32_t distance, uint64_t position) {
   return aroundTheWindow <= position % kWindowSize ? aroundTheWindow : 0;
 }
 
+// Bytes one step may need in the input buffer to refill from it alone: a
+// refill before its symbol and one after a match's distance.
+constexpr size_t kStepBytes = BitCursor::kMostBytesTaken + BitCursor::kBytesPerRefill;
+
+// Decodes one symbol: a literal, or a match copied in full. False for a bad
+// code or a distance outside the window. The cursor holds at least 16 bits
+// before and after: a symbol takes at most 16 of the bits after a refill,
+// and a match refills again after its distance. With kFromBuffer the caller
+// has seen kStepBytes in the input buffer, and the step makes no call, so
+// that the loop around it keeps its state in registers.
+template <bool kFromBuffer>
+[[gnu::always_inline]] inline bool DecodeStep(BitCursor& bits, const HuffmanTables& tables, uint8_t*& out,
+                                              uint64_t position) {
+  uint32_t entry;
+  if (kFromBuffer) {
+    // The lookup goes before the refill, which leaves the top bits as
+    // they are and so runs beside it.
+    entry = PeekSymbolEntry(bits, tables);
+    bits.RefillFromBuffer();
+  } else {
+    bits.Refill();
+    entry = PeekSymbolEntry(bits, tables);
+  }
+  const int c = TakeSymbol(bits, tables, entry);
+  if (c < 0) return false;
+  if (c < kLiteralLimit) {
+    *out++ = static_cast<uint8_t>(c);
+    return true;
+  }
+  const int32_t distance = DecodeDistance(bits, tables);
+  const size_t back = distance < 0 ? 0 : MatchBack(static_cast<uint32_t>(distance), position);
+  if (back == 0) return false;
+  out = CopyMatch(out, back, static_cast<size_t>(c - kMatchLengthBias));
+  if (kFromBuffer) {
+    bits.RefillFromBuffer();
+  } else {
+    bits.Refill();
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSink& sink) {
@@ -42,41 +83,29 @@ DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSi
   uint32_t blockLeft = 0;
   BitCursor bits(reader);
   uint8_t* out = window.Start();
-  DecodeResult result = DecodeResult::kDone;
-  while (remaining > 0 && result == DecodeResult::kDone) {
+  bool good = true;
+  while (remaining > 0 && good) {
     // A match that starts before the stop is copied in full, into the slack.
     uint8_t* const stop = window.Start() + std::min<int64_t>(remaining, FlatWindow::kRoom);
-    while (out < stop) {
-      bits.Refill();
+    while (out < stop && good) {
       if (blockLeft == 0) {
         bits.Store();
-        const bool read = PrepareBlock(reader, *tables);
+        good = PrepareBlock(reader, *tables);
         bits.Load();
         bits.Refill();
-        if (!read) {
-          result = DecodeResult::kBadCode;
-          break;
-        }
+        if (!good) break;
         blockLeft = tables->blockCount;
       }
-      --blockLeft;
-      const int c = DecodeSymbol(bits, *tables);
-      if (c < 0) {
-        result = DecodeResult::kBadCode;
-        break;
+      // Steps from the buffered input for as long as it lasts, then one that
+      // may read more or run past the entry's bytes.
+      while (good && out < stop && blockLeft != 0 && bits.BufferedBytes() >= kStepBytes) {
+        --blockLeft;
+        good = DecodeStep<true>(bits, *tables, out, handedOn + static_cast<uint64_t>(out - window.Start()));
       }
-      if (c < kLiteralLimit) {
-        *out++ = static_cast<uint8_t>(c);
-        continue;
+      if (good && out < stop && blockLeft != 0) {
+        --blockLeft;
+        good = DecodeStep<false>(bits, *tables, out, handedOn + static_cast<uint64_t>(out - window.Start()));
       }
-      const int32_t distance = DecodeDistance(bits, *tables);
-      const size_t back = distance < 0 ? 0 : MatchBack(static_cast<uint32_t>(distance),
-                                                       handedOn + static_cast<uint64_t>(out - window.Start()));
-      if (back == 0) {
-        result = DecodeResult::kBadCode;
-        break;
-      }
-      out = CopyMatch(out, back, static_cast<size_t>(c - kMatchLengthBias));
     }
     const size_t produced = static_cast<size_t>(out - window.Start());
     remaining -= static_cast<int64_t>(produced);
@@ -84,7 +113,7 @@ DecodeResult DecodeMethod1to3(BitReader& reader, uint32_t originalSize, OutputSi
     out = window.Flush(out, sink);
   }
   bits.Store();
-  return result;
+  return good ? DecodeResult::kDone : DecodeResult::kBadCode;
 }
 
 }  // namespace kestrel::arj

@@ -11,6 +11,10 @@ constexpr unsigned kMaxDistancePrefix = 4;
 constexpr unsigned kDistanceBaseWidth = 9;
 constexpr unsigned kLiteralWidth = 8;
 constexpr uint32_t kMatchLengthBias = 2;
+// A literal is a 0 bit and its eight bits: the top nine bits of the window
+// read below 256 exactly when the next element is one.
+constexpr unsigned kLiteralElementWidth = 1 + kLiteralWidth;
+constexpr uint32_t kLiteralElementLimit = 1u << kLiteralWidth;
 
 // Leading 1 bits of the next 32 bits of the stream, at most limit.
 inline unsigned LeadingOnes(uint32_t bits, unsigned limit) {
@@ -67,11 +71,14 @@ DecodeResult DecodeMethod4(BitReader& reader, uint32_t originalSize, uint8_t* bu
     uint8_t* const stop = window.Start() + std::min<uint64_t>(originalSize - produced, FlatWindow::kRoom);
     while (out < stop) {
       bits.Refill();
-      const uint32_t c = MatchLength(bits);
-      if (c == 0) {
-        *out++ = static_cast<uint8_t>(bits.Take(kLiteralWidth));
+      // A literal is taken whole, without counting a prefix.
+      const uint32_t head = bits.Window() >> (16 - kLiteralElementWidth);
+      if (head < kLiteralElementLimit) {
+        bits.Drop(kLiteralElementWidth);
+        *out++ = static_cast<uint8_t>(head);
         continue;
       }
+      const uint32_t c = MatchLength(bits);
       const size_t back = MatchDistance(bits) + size_t{1};
       out = CopyMatch(out, back, c + kMatchLengthBias);
     }

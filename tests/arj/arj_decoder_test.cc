@@ -200,6 +200,37 @@ TEST(Method1to3, OutputPastOneWindowArrivesWhole) {
   EXPECT_EQ(Decode(Method::k1to3, bits.bytes(), 30000).data, std::string(30000, 'W'));
 }
 
+// A block whose symbol code has 'A' as 0 and a match of 3 as 1, and whose
+// distances are all of class 16 (32768 and more: outside the window); 76
+// bits long.
+BitWriter& OneBitBlock(BitWriter& bits, uint16_t count) {
+  // The code-length code: 2 (20 or more zeros) as 0 and 3 (length 1) as 1.
+  bits.Put(count, 16).Put(4, 5).Put(0, 3).Put(0, 3).Put(1, 3).Put(0, 2).Put(1, 3);
+  // 257 symbol lengths: 65 zeros, 1 ('A'), 190 zeros, 1 (symbol 256).
+  bits.Put(257, 9).Put(0, 1).Put(65 - 20, 9).Put(1, 1).Put(0, 1).Put(190 - 20, 9).Put(1, 1);
+  return bits.Put(0, 5).Put(16, 5);
+}
+
+TEST(Method1to3, LongStreamsTakeTheirBitsExactlyAndStopAtABadDistance) {
+  constexpr uint32_t kLiterals = 1000;
+  constexpr uint32_t kBlockBits = 76;
+  const std::string padding(200, '\0');
+  BitWriter bits;
+  OneBitBlock(bits, 2000);
+  for (uint32_t i = 0; i < kLiterals; ++i) bits.Put(0, 1);
+  const std::string literals = bits.bytes();
+  const Decoded done = Decode(Method::k1to3, literals + padding, kLiterals);
+  EXPECT_EQ(done.result, DecodeResult::kDone);
+  EXPECT_EQ(done.data, std::string(kLiterals, 'A'));
+  EXPECT_EQ(done.taken, 2 + (kBlockBits + kLiterals + 7) / 8);
+
+  bits.Put(1, 1).Put(0, 15);  // a match of 3 at 32768
+  const Decoded bad = Decode(Method::k1to3, bits.bytes() + padding, kLiterals + 3);
+  EXPECT_EQ(bad.result, DecodeResult::kBadCode);
+  EXPECT_EQ(bad.data, std::string(kLiterals, 'A'));
+  EXPECT_EQ(bad.taken, 2 + (kBlockBits + kLiterals + 16 + 7) / 8);
+}
+
 // Each stream breaks one bound of the format; decoding stops as a bad code
 // with the bytes decoded so far.
 struct BadStream {
