@@ -72,10 +72,21 @@ uint32_t Long(const uint8_t* buffer, size_t offset) {
   return Word(buffer, offset) | (static_cast<uint32_t>(Word(buffer, offset + 2)) << 16);
 }
 
-uint32_t HostTime(uint8_t host, uint32_t stored) {
-  if (!HasUnixTimes(host)) return stored;
-  return UnixTimeToDos(stored, platform::TimeZoneSecondsWest(), platform::TimeZoneHasDaylightSaving());
-}
+// Times in the host's form: a Unix host's are converted with the zone,
+// read once per header (each reading examines the zone file).
+class HostTimes {
+ public:
+  explicit HostTimes(uint8_t host) : unix_times_(HasUnixTimes(host)) {
+    if (unix_times_) zone_ = platform::CurrentTimeZone();
+  }
+  uint32_t Of(uint32_t stored) const {
+    return unix_times_ ? UnixTimeToDos(stored, zone_.seconds_west, zone_.daylight_saving) : stored;
+  }
+
+ private:
+  bool unix_times_;
+  platform::TimeZone zone_;
+};
 
 void ClearHighBits(char* text) {
   for (; *text != '\0'; ++text) *text = static_cast<char>(*text & ~kHighBit);
@@ -101,7 +112,8 @@ void DecodeFixedFields(ArjHeader& h, const uint8_t* b, bool isMain) {
   h.method = b[kOffMethod];
   h.fileType = b[kOffFileType];
   h.garbleModifier = b[kOffGarbleModifier];
-  h.timestamp = HostTime(h.hostOs, Long(b, kOffTimestamp));
+  const HostTimes host_times(h.hostOs);
+  h.timestamp = host_times.Of(Long(b, kOffTimestamp));
   h.compressedSize = Long(b, kOffCompressedSize);
   h.originalSize = Long(b, kOffOriginalSize);
   h.fileCrc = Long(b, kOffFileCrc);
@@ -116,8 +128,8 @@ void DecodeFixedFields(ArjHeader& h, const uint8_t* b, bool isMain) {
   if (isMain) return;
   if (h.firstHeaderSize >= kLocalExtraFieldsSize) {
     h.resumeOffset = Long(b, kOffResumeOffset);
-    h.accessTime = HostTime(h.hostOs, Long(b, kOffAccessTime));
-    h.creationTime = HostTime(h.hostOs, Long(b, kOffCreationTime));
+    h.accessTime = host_times.Of(Long(b, kOffAccessTime));
+    h.creationTime = host_times.Of(Long(b, kOffCreationTime));
   } else if (h.flags & ARJ_FLAG_CONTINUED) {
     h.resumeOffset = Long(b, kOffResumeOffset);
   }

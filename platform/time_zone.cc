@@ -4,14 +4,12 @@
 
 namespace kestrel::platform {
 
-long TimeZoneSecondsWest() {
+TimeZone CurrentTimeZone() {
   tzset();
-  return timezone;
-}
-
-bool TimeZoneHasDaylightSaving() {
-  tzset();
-  return daylight != 0;
+  TimeZone zone;
+  zone.seconds_west = timezone;
+  zone.daylight_saving = daylight != 0;
+  return zone;
 }
 
 }  // namespace kestrel::platform

@@ -4,10 +4,13 @@
 
 namespace kestrel::platform {
 
-// Seconds west of UTC of standard time.
-long TimeZoneSecondsWest();
+struct TimeZone {
+  long seconds_west = 0;         // of UTC, standard time
+  bool daylight_saving = false;  // whether the zone has daylight saving at all
+};
 
-// Whether the zone has daylight saving time at all.
-bool TimeZoneHasDaylightSaving();
+// Read afresh on every call (on POSIX systems each reading examines the zone
+// file): a caller converting several times reads it once.
+TimeZone CurrentTimeZone();
 
 }  // namespace kestrel::platform

@@ -9,17 +9,14 @@ namespace {
 constexpr long kSecondsPerMinute = 60;
 }
 
-long TimeZoneSecondsWest() {
-  TIME_ZONE_INFORMATION zone;
-  if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return 0;
-  return (zone.Bias + zone.StandardBias) * kSecondsPerMinute;
-}
-
 // A zone without daylight saving leaves the month of its change at 0.
-bool TimeZoneHasDaylightSaving() {
-  TIME_ZONE_INFORMATION zone;
-  if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return false;
-  return zone.DaylightDate.wMonth != 0;
+TimeZone CurrentTimeZone() {
+  TIME_ZONE_INFORMATION information;
+  TimeZone zone;
+  if (GetTimeZoneInformation(&information) == TIME_ZONE_ID_INVALID) return zone;
+  zone.seconds_west = (information.Bias + information.StandardBias) * kSecondsPerMinute;
+  zone.daylight_saving = information.DaylightDate.wMonth != 0;
+  return zone;
 }
 
 }  // namespace kestrel::platform

@@ -79,7 +79,10 @@ class UtcZone {
 #else
   static constexpr bool kFromEnvironment = true;
 #endif
-  static bool InForce() { return TimeZoneSecondsWest() == 0 && !TimeZoneHasDaylightSaving(); }
+  static bool InForce() {
+    const TimeZone zone = CurrentTimeZone();
+    return zone.seconds_west == 0 && !zone.daylight_saving;
+  }
 
  private:
   bool had_tz_ = false;
