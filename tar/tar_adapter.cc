@@ -30,16 +30,21 @@ bool AdmittedBySize(int64_t size, uint32_t limit) {
   return size <= static_cast<int64_t>(limit);
 }
 
-void ExtractNextEntry(CTarHandle& tar, char* entry_name, char* temp_name) {
+// 0 when the entry was extracted, else the TARERR_* code of the outcome.
+// The usual outcomes (the end of the archive among them) come back as codes:
+// an exception per archive costs more than the rest of a small one's walk.
+constexpr int32_t kExtracted = 0;
+
+int32_t ExtractNextEntry(CTarHandle& tar, char* entry_name, char* temp_name) {
   CEntryStatus entry;
   for (;;) {
-    if (!tar.NextEntry(entry)) throw CTar32Exception("No files", TARERR_NO_MORE);
+    if (!tar.NextEntry(entry)) return TARERR_NO_MORE;
     if (!IsDirectoryName(entry.name)) break;
     tar.SkipCurrent();
   }
   if (!AdmittedBySize(entry.size, tar.sizeLimit)) {
     tar.SkipCurrent();
-    throw CTar32Exception("File too big", TARERR_TOO_BIG);
+    return TARERR_TOO_BIG;
   }
   CopyTruncated(entry_name, kHostEntryNameCapacity, entry.name.c_str());
   const char* name = NextTempName(Family::kTar);
@@ -47,24 +52,24 @@ void ExtractNextEntry(CTarHandle& tar, char* entry_name, char* temp_name) {
   char path[kPathCapacity];
   if (!JoinTempPath(tar.tempDir, name, path, sizeof path)) {
     tar.SkipCurrent();
-    throw CTar32Exception("No files", TARERR_EXTRACT);
+    return TARERR_EXTRACT;
   }
   switch (tar.Extract(path)) {
-    case ExtractOutcome::kExtracted: return;
-    case ExtractOutcome::kOverLimit: throw CTar32Exception("File too big", TARERR_TOO_BIG);
+    case ExtractOutcome::kExtracted: return kExtracted;
+    case ExtractOutcome::kOverLimit: return TARERR_TOO_BIG;
     case ExtractOutcome::kFailed: break;
   }
   // Also when the temporary name is taken: the family has no row of its
   // own for a file that cannot be created.
-  throw CTar32Exception("No files", TARERR_EXTRACT);
+  return TARERR_EXTRACT;
 }
 
 int GetFile(void* handle, char* entry_name, char* temp_name, bool first) {
   auto& tar = *static_cast<CTarHandle*>(handle);
   try {
     if (first) tar.SkipCurrent();
-    ExtractNextEntry(tar, entry_name, temp_name);
-    return RESULT_OK;
+    const int32_t outcome = ExtractNextEntry(tar, entry_name, temp_name);
+    return outcome == kExtracted ? RESULT_OK : MapTarError(outcome);
   } catch (const CTar32Exception& error) {
     return MapTarError(error.code());
   } catch (...) {
