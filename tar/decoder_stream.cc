@@ -38,6 +38,28 @@ bool CDecoderStream::Open(const char* path, const char* mode) {
   return true;
 }
 
+// The contents become the input, and no file is opened: Refill finds the
+// file ended. An RPM package's headers are read from the file.
+bool CDecoderStream::OpenWithContents(const char* path, std::vector<unsigned char>&& contents) {
+  if (StartsWithRpmLead(contents.data(), contents.size())) return Open(path, "rb");
+  Close();
+  path_ = path;
+  input_size_ = std::max<size_t>(contents.size(), 1);
+  input_.reset(new (std::nothrow) unsigned char[input_size_]);
+  decoder_ = MakeDecoder();
+  if (!input_ || !decoder_) {
+    Close();
+    return false;
+  }
+  if (!contents.empty()) std::memcpy(input_.get(), contents.data(), contents.size());
+  input_end_ = contents.size();
+  file_ended_ = true;
+  file_size_ = static_cast<int64_t>(contents.size());
+  start_offset_ = 0;
+  state_ = State::kReading;
+  return true;
+}
+
 bool CDecoderStream::StartAtPayload() {
   start_offset_ = 0;
   Refill();
@@ -61,6 +83,7 @@ const unsigned char* CDecoderStream::Peek(size_t* available, bool* whole_file) c
 
 bool CDecoderStream::ReadFileTail(unsigned char* out, size_t count) {
   std::FILE* file = file_.get();
+  if (file == nullptr) return false;
   const int64_t position = platform::TellFile(file);
   const bool read = position >= 0 && platform::SeekFile(file, -static_cast<int64_t>(count), SEEK_END) &&
                     std::fread(out, 1, count, file) == count;

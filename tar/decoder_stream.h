@@ -21,6 +21,7 @@ class CDecoderStream : public CPackedStream {
   ~CDecoderStream() override { Close(); }
 
   bool Open(const char* path, const char* mode) override;
+  bool OpenWithContents(const char* path, std::vector<unsigned char>&& contents) override;
   int Read(void* buffer, int length) override;
   int Write(const void* buffer, int length) override;
   int Seek(int64_t offset, int whence) override;

@@ -71,6 +71,20 @@ int RpmPayloadCompression(const char* path) {
   }
 }
 
+// The stream for an archive kind's compression; null for no such kind.
+std::unique_ptr<CPackedStream> NewPackedStream(int kind) {
+  switch (CompressionOf(kind)) {
+    case KIND_RAW: return std::make_unique<CPlainStream>();
+    case KIND_GZIP: return std::make_unique<CGzipStream>();
+    case KIND_COMPRESS: return std::make_unique<CCompressStream>();
+    case KIND_BZIP2: return std::make_unique<CBzip2Stream>();
+    case KIND_XZ: return std::make_unique<CXzStream>();
+    case KIND_LZMA: return std::make_unique<CLzmaStream>();
+    case KIND_ZSTD: return std::make_unique<CZstdStream>();
+    default: return nullptr;
+  }
+}
+
 // The compression of the file plain reads, from its first bytes, which
 // plain then delivers again.
 int SniffCompression(CPlainStream& plain, const char* path) {
@@ -97,20 +111,19 @@ std::unique_ptr<CPackedStream> OpenPackedStream(const char* path, const char* mo
     if (!plain->Open(path, mode)) return nullptr;
     kind = SniffCompression(*plain, path);
     if (kind == KIND_RAW) return plain;
+    // A small compressed file was read whole by the sniff: its stream
+    // decodes those bytes rather than opening the file again.
+    std::vector<unsigned char> contents;
+    if (plain->TakeWholeFile(&contents, kFileBufferSize)) {
+      plain.reset();
+      std::unique_ptr<CPackedStream> stream = NewPackedStream(kind);
+      if (!stream || !stream->OpenWithContents(path, std::move(contents))) return nullptr;
+      return stream;
+    }
   }
-  std::unique_ptr<CPackedStream> stream;
   // A kind left to detect with a mode that writes reads as a plain file.
-  switch (kind == KIND_AUTO ? KIND_RAW : CompressionOf(kind)) {
-    case KIND_RAW: stream = std::make_unique<CPlainStream>(); break;
-    case KIND_GZIP: stream = std::make_unique<CGzipStream>(); break;
-    case KIND_COMPRESS: stream = std::make_unique<CCompressStream>(); break;
-    case KIND_BZIP2: stream = std::make_unique<CBzip2Stream>(); break;
-    case KIND_XZ: stream = std::make_unique<CXzStream>(); break;
-    case KIND_LZMA: stream = std::make_unique<CLzmaStream>(); break;
-    case KIND_ZSTD: stream = std::make_unique<CZstdStream>(); break;
-    default: return nullptr;
-  }
-  if (!stream->Open(path, mode)) return nullptr;
+  std::unique_ptr<CPackedStream> stream = NewPackedStream(kind == KIND_AUTO ? KIND_RAW : kind);
+  if (!stream || !stream->Open(path, mode)) return nullptr;
   return stream;
 }
 

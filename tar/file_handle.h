@@ -32,8 +32,11 @@ class BufferedFile {
   // A buffer of at most the file's own size.
   bool OpenForReading(const char* path) {
     Close();
-    return Adopt(platform::OpenFileForReading(path), FileBufferSizeFor(platform::ExaminePath(path).size));
+    size_ = platform::ExaminePath(path).size;
+    return Adopt(platform::OpenFileForReading(path), FileBufferSizeFor(size_));
   }
+  // The size the file had when it was opened for reading.
+  uint64_t size() const { return size_; }
   // A new file for writing, of about expected_size bytes; false when
   // anything already holds the name.
   bool CreateNew(const char* path, uint64_t expected_size = kFileBufferSize) {
@@ -64,6 +67,7 @@ class BufferedFile {
 
   std::unique_ptr<char[]> buffer_;
   size_t buffer_size_ = 0;
+  uint64_t size_ = 0;
   std::FILE* file_ = nullptr;
 };
 

@@ -132,6 +132,13 @@ bool CGzipStream::Open(const char* path, const char* mode) {
   return false;
 }
 
+bool CGzipStream::OpenWithContents(const char* path, std::vector<unsigned char>&& contents) {
+  if (!CDecoderStream::OpenWithContents(path, std::move(contents))) return false;
+  if (ParseHeader()) return true;
+  Close();
+  return false;
+}
+
 std::unique_ptr<codec::StreamDecoder> CGzipStream::MakeDecoder() const { return codec::MakeGzipDecoder(); }
 
 size_t CGzipStream::SignatureLength() const { return 2; }

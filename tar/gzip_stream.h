@@ -15,6 +15,7 @@ class CGzipStream : public CDecoderStream {
   CGzipStream();
 
   bool Open(const char* path, const char* mode) override;
+  bool OpenWithContents(const char* path, std::vector<unsigned char>&& contents) override;
 
  protected:
   std::unique_ptr<codec::StreamDecoder> MakeDecoder() const override;

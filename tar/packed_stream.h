@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kestrel::tar {
 
@@ -14,6 +15,13 @@ class CPackedStream {
   CPackedStream& operator=(const CPackedStream&) = delete;
 
   virtual bool Open(const char* path, const char* mode) = 0;
+  // Opens path for reading when all its bytes are at hand already (a small
+  // file, read whole by the sniff that chose this stream). A stream that
+  // cannot use them opens the file again.
+  virtual bool OpenWithContents(const char* path, std::vector<unsigned char>&& contents) {
+    static_cast<void>(contents);
+    return Open(path, "rb");
+  }
   // Bytes delivered, 0 at the end of the data, -1 on an error.
   virtual int Read(void* buffer, int length) = 0;
   // Archive creation is not supported; kept so every stream has the same

@@ -26,6 +26,15 @@ void CPlainStream::Unread(const void* bytes, size_t count) {
   replay_at_ = 0;
 }
 
+bool CPlainStream::TakeWholeFile(std::vector<unsigned char>* contents, uint64_t limit) {
+  const uint64_t size = file_.size();
+  if (file_.get() == nullptr || size > limit || size < replay_.size()) return false;
+  contents->assign(replay_.begin(), replay_.end());
+  contents->resize(static_cast<size_t>(size));
+  const size_t rest = static_cast<size_t>(size) - replay_.size();
+  return std::fread(contents->data() + replay_.size(), 1, rest, file_.get()) == rest;
+}
+
 size_t CPlainStream::Replay(void* buffer, size_t length) {
   const size_t count = std::min(length, ReplayLeft());
   if (count > 0) std::memcpy(buffer, replay_.data() + replay_at_, count);

@@ -24,6 +24,11 @@ class CPlainStream : public CPackedStream {
   // Hands back the count bytes the last read delivered (a sniff of the
   // file's start): the next reads deliver them again.
   void Unread(const void* bytes, size_t count);
+  // All the file's bytes from its start, read before anything but a sniff
+  // whose bytes were handed back; false for a file above limit bytes. Up
+  // to the buffer's size a file is read whole by its first read, so this
+  // costs no further system call.
+  bool TakeWholeFile(std::vector<unsigned char>* contents, uint64_t limit);
 
  private:
   // Bytes handed back, delivered again before the file's.

@@ -441,6 +441,30 @@ TEST(DecoderStream, SmallReadsAndMovesOverADecodedRun) {
   EXPECT_EQ(two->Seek(200000, SEEK_CUR), -1) << "past the end";
 }
 
+// A detected small file is decoded from the bytes its sniff read; a larger
+// one from its file. Both give every byte.
+TEST(DecoderStream, DetectedSmallAndLargeFilesReadWhole) {
+  ScratchDir dir;
+  std::string noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < 400000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise.push_back(static_cast<char>(state >> 24));
+  }
+  for (const size_t size : {size_t{3000}, noise.size()}) {
+    const std::string data = noise.substr(0, size);
+    WriteFile(dir / "data.gz", GzipMember(data));
+    auto stream = OpenPackedStream((dir / "data.gz").c_str(), "rb", KIND_AUTO);
+    ASSERT_NE(stream, nullptr) << size;
+    EXPECT_EQ(stream->Kind(), KIND_GZIP);
+    EXPECT_EQ(stream->MemberSize(), static_cast<int64_t>(size));
+    std::string read(size + 10, '\0');
+    EXPECT_EQ(stream->Read(read.data(), static_cast<int>(read.size())), static_cast<int>(size));
+    read.resize(size);
+    EXPECT_TRUE(read == data) << size;
+  }
+}
+
 // The header is read from the stream's first input; one longer than that
 // input is read from the file, and a file cut inside it has no size.
 TEST(GzipStream, HeaderLongerThanTheFirstReadOrCutShort) {
