@@ -23,7 +23,6 @@ namespace {
 constexpr uint64_t kLeastBufferSize = 4096;
 constexpr uint64_t kReadBufferSize = 256 * 1024;
 constexpr int64_t kReadRatherThanSeek = 16 * 1024;
-constexpr int64_t kDiscardChunk = 4096;
 
 struct CabFile : mspack_file {
   std::FILE* stream = nullptr;
@@ -135,18 +134,9 @@ bool MoveTo(CabFile& file, int64_t target) {
   std::FILE* stream = file.stream;
   const int64_t ahead = target - file.position;
   if (ahead == 0) return true;
-  bool moved = false;
-  if (ahead > 0 && ahead <= kReadRatherThanSeek && file.reading) {
-    char discard[kDiscardChunk];
-    int64_t left = ahead;
-    while (left > 0) {
-      const size_t step = static_cast<size_t>(std::min<int64_t>(left, kDiscardChunk));
-      const size_t got = std::fread(discard, 1, step, stream);
-      left -= static_cast<int64_t>(got);
-      if (got < step) break;  // past the end, as a seek may go: seek there
-    }
-    moved = left == 0;
-  }
+  // Past the end, where a seek may go, the read falls short: then seek.
+  const bool moved = ahead > 0 && ahead <= kReadRatherThanSeek && file.reading &&
+                     platform::DiscardBytes(stream, ahead) == ahead;
   if (!moved && !platform::SeekFile(stream, target, SEEK_SET)) {
     file.position = platform::TellFile(stream);
     return false;

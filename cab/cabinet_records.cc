@@ -42,13 +42,9 @@ class RecordStream {
   }
   // Read rather than seek: stdio seeks past the end without complaint.
   bool Skip(size_t count) {
-    char scratch[256];
-    while (count > 0) {
-      const size_t step = count < sizeof scratch ? count : sizeof scratch;
-      if (!Bytes(scratch, step)) return false;
-      count -= step;
-    }
-    return true;
+    const int64_t got = platform::DiscardBytes(file_, static_cast<int64_t>(count));
+    position_ += got;
+    return got == static_cast<int64_t>(count);
   }
   // The position is kept here: asking stdio for it, and a seek, each cost a
   // system call, and the records mostly follow one another.

@@ -35,4 +35,9 @@ bool SeekFile(std::FILE* file, int64_t offset, int origin);
 // The stream's position, or -1 when it cannot be told.
 int64_t TellFile(std::FILE* file);
 
+// Reads and drops up to count bytes; returns how many were read (fewer at
+// the file's end or on an error). For a short move forward on a reading
+// stream this costs less than a seek, which drops the stream's buffer.
+int64_t DiscardBytes(std::FILE* file, int64_t count);
+
 }  // namespace kestrel::platform

@@ -9,7 +9,6 @@
 namespace kestrel::tar {
 namespace {
 constexpr int64_t kReadRatherThanSeek = 16 * 1024;
-constexpr int64_t kDiscardChunk = 4096;
 }  // namespace
 
 bool CPlainStream::Open(const char* path, const char* mode) {
@@ -70,14 +69,8 @@ int CPlainStream::Seek(int64_t offset, int whence) {
   // Like a seek, a move past the file's end is no error: reads then find
   // the end.
   if (whence == SEEK_CUR && offset >= 0 && offset <= kReadRatherThanSeek) {
-    char discard[kDiscardChunk];
-    while (offset > 0) {
-      const size_t step = static_cast<size_t>(std::min<int64_t>(offset, kDiscardChunk));
-      const size_t got = std::fread(discard, 1, step, file_.get());
-      if (got < step) return std::ferror(file_.get()) ? -1 : 0;
-      offset -= static_cast<int64_t>(got);
-    }
-    return 0;
+    const bool all = platform::DiscardBytes(file_.get(), offset) == offset;
+    return all || !std::ferror(file_.get()) ? 0 : -1;
   }
   return platform::SeekFile(file_.get(), offset, whence) ? 0 : -1;
 }
