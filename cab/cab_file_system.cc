@@ -11,7 +11,6 @@
 #include <string>
 
 #include "platform/create_new_file.h"
-#include "platform/file_examine.h"
 #include "platform/file_stream.h"
 
 namespace kestrel::cab {
@@ -34,9 +33,10 @@ struct CabFile : mspack_file {
   std::string name;                // for messages about this file
 };
 
-size_t BufferSizeFor(const CabFileSystem& system, const char* filename, int mode) {
+size_t BufferSizeFor(const CabFileSystem& system, std::FILE* stream, int mode) {
   if (mode != MSPACK_SYS_OPEN_READ) return system.write_buffer_size;
-  return static_cast<size_t>(std::clamp(platform::ExaminePath(filename).size, kLeastBufferSize, kReadBufferSize));
+  const auto size = static_cast<uint64_t>(std::max<int64_t>(platform::RegularFileSize(stream), 0));
+  return static_cast<size_t>(std::clamp(size, kLeastBufferSize, kReadBufferSize));
 }
 
 // The stream behind a handle. The library has been seen to read through a
@@ -80,7 +80,7 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
   }
   file->stream = stream;
   file->reading = mode == MSPACK_SYS_OPEN_READ;
-  const size_t buffer_size = BufferSizeFor(*static_cast<CabFileSystem*>(self), filename, mode);
+  const size_t buffer_size = BufferSizeFor(*static_cast<CabFileSystem*>(self), stream, mode);
   char* buffer = BorrowWriteBuffer(*static_cast<CabFileSystem*>(self), mode, file);
   if (buffer == nullptr) {
     file->buffer.reset(new (std::nothrow) char[buffer_size]);

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <limits>
@@ -12,5 +13,11 @@ bool SeekFile(std::FILE* file, int64_t offset, int origin) {
 }
 
 int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
+
+int64_t RegularFileSize(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<int64_t>(status.st_size);
+}
 
 }  // namespace kestrel::platform

@@ -35,6 +35,10 @@ bool SeekFile(std::FILE* file, int64_t offset, int origin);
 // The stream's position, or -1 when it cannot be told.
 int64_t TellFile(std::FILE* file);
 
+// The size of the regular file behind an open stream, or -1 for anything
+// else. Asking the open file spares the system a second look-up of its path.
+int64_t RegularFileSize(std::FILE* file);
+
 // Reads and drops up to count bytes; returns how many were read (fewer at
 // the file's end or on an error). For a short move forward on a reading
 // stream this costs less than a seek, which drops the stream's buffer.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_examine.h"
 #include "platform/file_stream.h"
 #include "tar/rpm_payload.h"
 
@@ -25,9 +24,8 @@ bool CDecoderStream::Open(const char* path, const char* mode) {
   // The input buffer below is the only one: stdio would copy every byte.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   // No larger than the file: a small one is opened often.
-  const platform::PathInfo info = platform::ExaminePath(path);
-  file_size_ = info.kind == platform::PathKind::kFile ? static_cast<int64_t>(info.size) : -1;
-  input_size_ = std::min(kInputSize, FileBufferSizeFor(info.size));
+  file_size_ = platform::RegularFileSize(file_.get());
+  input_size_ = std::min(kInputSize, FileBufferSizeFor(static_cast<uint64_t>(std::max<int64_t>(file_size_, 0))));
   input_.reset(new (std::nothrow) unsigned char[input_size_]);
   decoder_ = MakeDecoder();
   if (!input_ || !decoder_ || !StartAtPayload()) {

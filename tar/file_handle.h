@@ -11,7 +11,6 @@
 #include <new>
 
 #include "platform/create_new_file.h"
-#include "platform/file_examine.h"
 #include "platform/file_stream.h"
 
 namespace kestrel::tar {
@@ -32,8 +31,9 @@ class BufferedFile {
   // A buffer of at most the file's own size.
   bool OpenForReading(const char* path) {
     Close();
-    size_ = platform::ExaminePath(path).size;
-    return Adopt(platform::OpenFileForReading(path), FileBufferSizeFor(size_));
+    std::FILE* file = platform::OpenFileForReading(path);
+    size_ = file != nullptr ? static_cast<uint64_t>(std::max<int64_t>(platform::RegularFileSize(file), 0)) : 0;
+    return Adopt(file, FileBufferSizeFor(size_));
   }
   // The size the file had when it was opened for reading.
   uint64_t size() const { return size_; }
