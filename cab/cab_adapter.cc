@@ -79,21 +79,18 @@ void PlanOfferWithoutFacts(CabHandle& cab) {
 }
 
 // The cabinet at the start of the file, or else the first one the library
-// can open at a candidate place behind a stub; start tells where it begins.
-// A false header before the real cabinet fails to open and is passed over.
-mscabd_cabinet* OpenFirstCabinet(CabHandle& cab, int64_t* start) {
+// can open at a candidate place behind a stub (the file layer then shows
+// the file from there on). A false header before the real cabinet fails to
+// open and is passed over.
+mscabd_cabinet* OpenFirstCabinet(CabHandle& cab) {
   mscab_decompressor* decompressor = cab.decompressor;
-  *start = 0;
   mscabd_cabinet* cabinet = decompressor->open(decompressor, cab.archive_path);
   if (cabinet != nullptr) return cabinet;
   cab.file_system.embedded_path = cab.archive_path;
   for (const int64_t candidate : FindCabinetCandidates(cab.archive_path)) {
     cab.file_system.embedded_offset = candidate;
     cabinet = decompressor->open(decompressor, cab.archive_path);
-    if (cabinet != nullptr) {
-      *start = candidate;
-      return cabinet;
-    }
+    if (cabinet != nullptr) return cabinet;
   }
   cab.file_system.embedded_path = nullptr;
   return nullptr;
@@ -166,12 +163,11 @@ void* OpenArchive(const char* archive_path, const char* temp_dir, unsigned size_
     if (!MakeCabFileSystem(&cab->file_system)) return nullptr;
     cab->decompressor = mspack_create_cab_decompressor(&cab->file_system);
     if (cab->decompressor == nullptr) return nullptr;
-    int64_t start = 0;
-    cab->first_cabinet = OpenFirstCabinet(*cab, &start);
+    cab->first_cabinet = OpenFirstCabinet(*cab);
     if (cab->first_cabinet == nullptr) return nullptr;
     cab->file_system.write_buffer_size = WriteBufferSizeFor(LargestFileLength(*cab->first_cabinet));
     ContinuationFacts facts;
-    if (!LoadContinuationFacts(archive_path, *cab->first_cabinet, &facts, start)) {
+    if (!LoadContinuationFacts(cab->file_system, archive_path, *cab->first_cabinet, &facts)) {
       PlanOfferWithoutFacts(*cab);
     } else if (!PlanOffer(*cab, facts)) {
       return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/create_new_file.h"
 #include "platform/file_stream.h"
@@ -24,7 +25,8 @@ constexpr uint64_t kReadBufferSize = 256 * 1024;
 constexpr int64_t kReadRatherThanSeek = 16 * 1024;
 
 struct CabFile : mspack_file {
-  std::FILE* stream = nullptr;
+  std::FILE* stream = nullptr;     // null for a file read whole
+  std::shared_ptr<const WholeFile> whole;
   int64_t start = 0;               // where the file as the library sees it begins
   bool reading = false;
   int64_t position = 0;            // the stream's, kept here: asking the stream costs a system call
@@ -39,11 +41,9 @@ size_t BufferSizeFor(const CabFileSystem& system, std::FILE* stream, int mode) {
   return static_cast<size_t>(std::clamp(size, kLeastBufferSize, kReadBufferSize));
 }
 
-// The stream behind a handle. The library has been seen to read through a
-// null handle once a set ran out of cabinets; that is a failed read.
-std::FILE* StreamOf(mspack_file* file) {
-  return file != nullptr ? static_cast<CabFile*>(file)->stream : nullptr;
-}
+// The library has been seen to read through a null handle once a set ran
+// out of cabinets; that is a failed read.
+CabFile* Of(mspack_file* file) { return static_cast<CabFile*>(file); }
 
 // Where a file opened for reading begins for the library.
 int64_t StartOf(const CabFileSystem& system, const char* filename) {
@@ -64,36 +64,73 @@ char* BorrowWriteBuffer(CabFileSystem& system, int mode, CabFile* file) {
   return system.write_buffer.get();
 }
 
-mspack_file* Open(mspack_system* self, const char* filename, int mode) {
-  std::FILE* stream = nullptr;
-  switch (mode) {
-    case MSPACK_SYS_OPEN_READ: stream = platform::OpenFileForReading(filename); break;
-    case MSPACK_SYS_OPEN_WRITE: stream = platform::CreateNewFile(filename); break;
-    // The cabinet decompressor reads cabinets and writes new files only.
-    default: return nullptr;
-  }
-  if (stream == nullptr) return nullptr;
-  auto* file = new (std::nothrow) CabFile;
-  if (file == nullptr) {
-    platform::CloseFile(stream);
+// All of a small file just opened, or null: too large, not a regular file,
+// or memory is short. Nothing has been read from the stream then.
+std::shared_ptr<WholeFile> ReadWhole(std::FILE* stream, const char* filename) {
+  const int64_t size = platform::RegularFileSize(stream);
+  if (size < 0 || static_cast<uint64_t>(size) > kReadBufferSize) return nullptr;
+  try {
+    auto whole = std::make_shared<WholeFile>();
+    whole->path = filename;
+    whole->bytes.resize(static_cast<size_t>(size));
+    // One read straight into the bytes, and no stream buffer to set up.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    // A file that shrank since is what is left of it; a failed read leaves
+    // the bytes before the failure, as a stream would deliver them.
+    whole->bytes.resize(std::fread(whole->bytes.data(), 1, whole->bytes.size(), stream));
+    return whole;
+  } catch (...) {
     return nullptr;
   }
-  file->stream = stream;
-  file->reading = mode == MSPACK_SYS_OPEN_READ;
-  const size_t buffer_size = BufferSizeFor(*static_cast<CabFileSystem*>(self), stream, mode);
-  char* buffer = BorrowWriteBuffer(*static_cast<CabFileSystem*>(self), mode, file);
-  if (buffer == nullptr) {
-    file->buffer.reset(new (std::nothrow) char[buffer_size]);
-    buffer = file->buffer.get();
+}
+
+// The kept file when it has this name, else a new stream (read whole when
+// small).
+bool OpenForReading(CabFileSystem& system, const char* filename, CabFile* file) {
+  if (system.whole_file && system.whole_file->path == filename) {
+    file->whole = system.whole_file;
+    return true;
   }
-  if (buffer != nullptr) std::setvbuf(stream, buffer, _IOFBF, buffer_size);
+  std::FILE* stream = platform::OpenFileForReading(filename);
+  if (stream == nullptr) return false;
+  file->whole = ReadWhole(stream, filename);
+  if (file->whole) {
+    platform::CloseFile(stream);
+    system.whole_file = file->whole;
+    return true;
+  }
+  file->stream = stream;
+  return true;
+}
+
+mspack_file* Open(mspack_system* self, const char* filename, int mode) {
+  // The cabinet decompressor reads cabinets and writes new files only.
+  if (mode != MSPACK_SYS_OPEN_READ && mode != MSPACK_SYS_OPEN_WRITE) return nullptr;
+  auto& system = *static_cast<CabFileSystem*>(self);
+  auto* file = new (std::nothrow) CabFile;
+  if (file == nullptr) return nullptr;
+  file->reading = mode == MSPACK_SYS_OPEN_READ;
+  if (file->reading ? !OpenForReading(system, filename, file)
+                    : (file->stream = platform::CreateNewFile(filename)) == nullptr) {
+    delete file;
+    return nullptr;
+  }
+  if (file->stream != nullptr) {
+    const size_t buffer_size = BufferSizeFor(system, file->stream, mode);
+    char* buffer = BorrowWriteBuffer(system, mode, file);
+    if (buffer == nullptr) {
+      file->buffer.reset(new (std::nothrow) char[buffer_size]);
+      buffer = file->buffer.get();
+    }
+    if (buffer != nullptr) std::setvbuf(file->stream, buffer, _IOFBF, buffer_size);
+  }
   try {
     file->name = filename;
   } catch (...) {
     // Without its name the file still works; only its messages lose it.
   }
-  if (mode == MSPACK_SYS_OPEN_READ) file->start = StartOf(*static_cast<CabFileSystem*>(self), filename);
-  if (file->start != 0 && !platform::SeekFile(stream, file->start, SEEK_SET)) {
+  if (file->reading) file->start = StartOf(system, filename);
+  if (file->start != 0 && file->stream != nullptr && !platform::SeekFile(file->stream, file->start, SEEK_SET)) {
     Close(file);
     return nullptr;
   }
@@ -104,24 +141,39 @@ mspack_file* Open(mspack_system* self, const char* filename, int mode) {
 void Close(mspack_file* file) {
   if (file == nullptr) return;
   auto* cab_file = static_cast<CabFile*>(file);
-  platform::CloseFile(cab_file->stream);
+  if (cab_file->stream != nullptr) platform::CloseFile(cab_file->stream);
   if (cab_file->lender != nullptr) cab_file->lender->write_buffer_lent = false;
   delete cab_file;
 }
 
+// Up to bytes bytes of a file read whole, from where it stands.
+size_t ReadKept(CabFile& file, void* buffer, size_t bytes) {
+  const std::vector<unsigned char>& kept = file.whole->bytes;
+  const auto at = static_cast<uint64_t>(file.position);
+  const size_t count = at < kept.size() ? std::min(bytes, kept.size() - static_cast<size_t>(at)) : 0;
+  if (count > 0) std::memcpy(buffer, kept.data() + at, count);
+  return count;
+}
+
 int Read(mspack_file* file, void* buffer, int bytes) {
-  std::FILE* stream = StreamOf(file);
-  if (stream == nullptr || bytes < 0) return -1;
+  CabFile* cab_file = Of(file);
+  if (cab_file == nullptr || bytes < 0) return -1;
+  if (cab_file->whole) {
+    const size_t count = ReadKept(*cab_file, buffer, static_cast<size_t>(bytes));
+    cab_file->position += static_cast<int64_t>(count);
+    return static_cast<int>(count);
+  }
+  std::FILE* stream = cab_file->stream;
   const size_t count = std::fread(buffer, 1, static_cast<size_t>(bytes), stream);
-  static_cast<CabFile*>(file)->position += static_cast<int64_t>(count);
+  cab_file->position += static_cast<int64_t>(count);
   // A short read counts as the end of the file: only a failed one is an error.
   if (count < static_cast<size_t>(bytes) && std::ferror(stream)) return -1;
   return static_cast<int>(count);
 }
 
 int Write(mspack_file* file, void* buffer, int bytes) {
-  std::FILE* stream = StreamOf(file);
-  if (stream == nullptr || bytes < 0) return -1;
+  std::FILE* stream = Of(file) != nullptr ? Of(file)->stream : nullptr;
+  if (stream == nullptr || Of(file)->reading || bytes < 0) return -1;
   const size_t count = std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream);
   static_cast<CabFile*>(file)->position += static_cast<int64_t>(count);
   return static_cast<int>(count);
@@ -133,7 +185,11 @@ int Write(mspack_file* file, void* buffer, int bytes) {
 bool MoveTo(CabFile& file, int64_t target) {
   std::FILE* stream = file.stream;
   const int64_t ahead = target - file.position;
-  if (ahead == 0) return true;
+  // A file read whole goes anywhere, past its end too, as a stream does.
+  if (ahead == 0 || file.whole) {
+    file.position = target;
+    return true;
+  }
   // Past the end, where a seek may go, the read falls short: then seek.
   const bool moved = ahead > 0 && ahead <= kReadRatherThanSeek && file.reading &&
                      platform::DiscardBytes(stream, ahead) == ahead;
@@ -148,15 +204,19 @@ bool MoveTo(CabFile& file, int64_t target) {
 // Positions count from the file's start as the library sees it; nothing
 // before that start can be reached.
 int Seek(mspack_file* file, off_t offset, int mode) {
-  std::FILE* stream = StreamOf(file);
-  if (stream == nullptr) return -1;
-  CabFile& cab_file = *static_cast<CabFile*>(file);
+  if (Of(file) == nullptr) return -1;
+  CabFile& cab_file = *Of(file);
+  std::FILE* stream = cab_file.stream;
   const int64_t start = cab_file.start;
   int64_t base = start;
   switch (mode) {
     case MSPACK_SYS_SEEK_START: break;
     case MSPACK_SYS_SEEK_CUR: base = cab_file.position; break;
     case MSPACK_SYS_SEEK_END:
+      if (cab_file.whole) {
+        base = static_cast<int64_t>(cab_file.whole->bytes.size());
+        break;
+      }
       base = platform::SeekFile(stream, 0, SEEK_END) ? platform::TellFile(stream) : -1;
       cab_file.position = base;  // the stream is there now
       break;
@@ -169,7 +229,7 @@ int Seek(mspack_file* file, off_t offset, int mode) {
 }
 
 off_t Tell(mspack_file* file) {
-  if (StreamOf(file) == nullptr) return -1;
+  if (Of(file) == nullptr) return -1;
   const CabFile& cab_file = *static_cast<CabFile*>(file);
   return cab_file.position >= 0 ? static_cast<off_t>(cab_file.position - cab_file.start) : -1;
 }

@@ -8,6 +8,13 @@
 // file, a directory, a link planted there) is never opened or followed; the
 // library then reports MSPACK_ERR_OPEN for that extraction.
 //
+// A file no larger than a read buffer is read whole when it is opened for
+// reading, and kept: the library opens a cabinet once to read it and again
+// for every folder it extracts, and our record reader opens it too. Small
+// cabinets are the most common, and every opening would otherwise cost the
+// system calls of an open, a read and a close, and a seek back (a new read)
+// wherever the library steps back.
+//
 // A cabinet found behind a stub (a self-extractor's program) is shown to
 // the library as a file of its own: every opening of the embedded path for
 // reading sees the file from the embedded offset on, so the library reads
@@ -19,10 +26,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrel::cab {
 
 constexpr size_t kMaxWriteBufferSize = 64 * 1024;
+
+struct WholeFile {
+  std::string path;  // as the library named it
+  std::vector<unsigned char> bytes;
+};
 
 struct CabFileSystem : mspack_system {
   const char* embedded_path = nullptr;  // null: every file is read whole
@@ -34,6 +48,8 @@ struct CabFileSystem : mspack_system {
   bool write_buffer_lent = false;
   // No larger than the largest file to be written, once that is known.
   size_t write_buffer_size = kMaxWriteBufferSize;
+  // The small file read whole last; its readers share it.
+  std::shared_ptr<const WholeFile> whole_file;
 };
 
 // The write buffer for files of at most largest_file bytes.

@@ -1,10 +1,9 @@
 #include "cab/cabinet_records.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "cab/cabinet_header_layout.h"
-#include "platform/file_stream.h"
 
 namespace kestrel::cab {
 namespace {
@@ -13,18 +12,16 @@ constexpr uint16_t kFlagPreviousCabinet = 0x0001;
 constexpr uint16_t kFlagNextCabinet = 0x0002;
 constexpr uint16_t kFlagReservePresent = 0x0004;
 constexpr size_t kFolderFixedSize = 8;
-constexpr int64_t kSkipRatherThanSeek = 4096;
 
-// Little-endian fields from a stdio stream; any short read is a failure.
+// Little-endian fields read through the cabinet file layer; any short read
+// is a failure.
 class RecordStream {
  public:
-  // file: just opened, at its first byte.
-  RecordStream(std::FILE* file, int64_t start) : file_(file), start_(start) {}
+  // file: just opened, at the cabinet's first byte.
+  RecordStream(mspack_system& files, mspack_file* file) : files_(files), file_(file) {}
 
   bool Bytes(void* out, size_t count) {
-    const size_t got = std::fread(out, 1, count, file_);
-    position_ += static_cast<int64_t>(got);
-    return got == count;
+    return files_.read(file_, out, static_cast<int>(count)) == static_cast<int>(count);
   }
   bool U8(uint8_t* value) { return Bytes(value, 1); }
   bool U16(uint16_t* value) {
@@ -40,42 +37,31 @@ class RecordStream {
              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
     return true;
   }
-  // Read rather than seek: stdio seeks past the end without complaint.
+  // Read rather than seek: a seek goes past the end without complaint.
   bool Skip(size_t count) {
-    const int64_t got = platform::DiscardBytes(file_, static_cast<int64_t>(count));
-    position_ += got;
-    return got == static_cast<int64_t>(count);
-  }
-  // The position is kept here: asking stdio for it, and a seek, each cost a
-  // system call, and the records mostly follow one another.
-  bool SeekTo(uint32_t offset) {
-    const int64_t target = start_ + offset;
-    // Past the end a skip falls short where a seek goes: then seek.
-    if (target >= position_ && target - position_ <= kSkipRatherThanSeek &&
-        Skip(static_cast<size_t>(target - position_))) {
-      return true;
+    char discard[512];
+    for (size_t step = 0; count > 0; count -= step) {
+      step = std::min(count, sizeof discard);
+      if (!Bytes(discard, step)) return false;
     }
-    if (!platform::SeekFile(file_, target, SEEK_SET)) return false;
-    position_ = target;
     return true;
   }
+  bool SeekTo(uint32_t offset) { return files_.seek(file_, static_cast<off_t>(offset), MSPACK_SYS_SEEK_START) == 0; }
   // A terminated string of at most capacity bytes with its terminator.
   bool String(std::string* out, size_t capacity) {
     out->clear();
     for (size_t i = 0; i < capacity; ++i) {
-      const int c = std::fgetc(file_);
-      if (c == EOF) return false;
-      ++position_;
+      char c = 0;
+      if (!Bytes(&c, 1)) return false;
       if (c == '\0') return true;
-      out->push_back(static_cast<char>(c));
+      out->push_back(c);
     }
     return false;
   }
 
  private:
-  std::FILE* file_;
-  int64_t start_;         // where the cabinet begins in the file
-  int64_t position_ = 0;  // the stream's
+  mspack_system& files_;
+  mspack_file* file_;
 };
 
 bool ReadHeader(RecordStream& in, CabinetRecords* records, uint32_t* files_offset, uint16_t* file_count,
@@ -140,18 +126,19 @@ bool ReadFiles(RecordStream& in, uint16_t count, std::vector<CabinetFileRecord>*
 
 }  // namespace
 
-bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start) {
-  platform::FileHandle file(platform::OpenFileForReading(path));
-  if (!file) return false;
-  RecordStream in(file.get(), start);
-  if (!in.SeekTo(0)) return false;
+bool ReadCabinetRecords(mspack_system& files, const char* path, CabinetRecords* records) {
+  mspack_file* file = files.open(&files, path, MSPACK_SYS_OPEN_READ);
+  if (file == nullptr) return false;
+  RecordStream in(files, file);
   uint32_t files_offset = 0;
   uint16_t file_count = 0;
   uint8_t folder_reserve = 0;
   *records = CabinetRecords{};
-  return ReadHeader(in, records, &files_offset, &file_count, &folder_reserve) &&
-         ReadFolders(in, records->folder_count, folder_reserve) && in.SeekTo(files_offset) &&
-         ReadFiles(in, file_count, &records->files);
+  const bool read = ReadHeader(in, records, &files_offset, &file_count, &folder_reserve) &&
+                    ReadFolders(in, records->folder_count, folder_reserve) && in.SeekTo(files_offset) &&
+                    ReadFiles(in, file_count, &records->files);
+  files.close(file);
+  return read;
 }
 
 }  // namespace kestrel::cab

@@ -4,6 +4,8 @@
 // every read is checked against what the file holds.
 #pragma once
 
+#include <mspack.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,10 +34,10 @@ struct CabinetRecords {
   std::vector<CabinetFileRecord> files;  // in record order
 };
 
-// Reads the records of the cabinet that starts at offset start of path (a
-// cabinet behind a stub starts further in; its offsets count from its own
-// start). False when the file cannot be read or a record runs past the
-// file's end or past its string limit.
-bool ReadCabinetRecords(const char* path, CabinetRecords* records, int64_t start = 0);
+// Reads the records of the cabinet at path through files, the cabinet file
+// layer, which shows a cabinet behind a stub from its own start. False when
+// the file cannot be read or a record runs past the file's end or past its
+// string limit.
+bool ReadCabinetRecords(mspack_system& files, const char* path, CabinetRecords* records);
 
 }  // namespace kestrel::cab

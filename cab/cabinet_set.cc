@@ -50,7 +50,7 @@ SetWalkEnd AppendFollowingCabinets(CabHandle& cab) {
     mscabd_cabinet* added = decompressor->open(decompressor, node->path);
     if (added == nullptr) return SetWalkEnd::kStoppedShort;
     ContinuationFacts facts;
-    if (!LoadContinuationFacts(node->path, *added, &facts) ||
+    if (!LoadContinuationFacts(cab.file_system, node->path, *added, &facts) ||
         decompressor->append(decompressor, current, added) != MSPACK_ERR_OK) {
       decompressor->close(decompressor, added);
       return SetWalkEnd::kStoppedShort;

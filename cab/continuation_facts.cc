@@ -75,10 +75,10 @@ bool AgreesWithLibrary(const CabinetRecords& records, const ContinuationFacts& f
   return i == records.files.size();
 }
 
-bool LoadContinuationFacts(const char* path, const mscabd_cabinet& cabinet, ContinuationFacts* facts,
-                           int64_t start) {
+bool LoadContinuationFacts(mspack_system& files, const char* path, const mscabd_cabinet& cabinet,
+                           ContinuationFacts* facts) {
   CabinetRecords records;
-  return ReadCabinetRecords(path, &records, start) && DeriveContinuationFacts(records, facts) &&
+  return ReadCabinetRecords(files, path, &records) && DeriveContinuationFacts(records, facts) &&
          AgreesWithLibrary(records, *facts, cabinet);
 }
 

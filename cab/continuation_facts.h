@@ -45,11 +45,11 @@ bool DeriveContinuationFacts(const CabinetRecords& records, ContinuationFacts* f
 bool AgreesWithLibrary(const CabinetRecords& records, const ContinuationFacts& facts,
                        const mscabd_cabinet& cabinet);
 
-// Reads the records of the cabinet the library opened from path (starting
-// at offset start of it) and derives its facts. False when they cannot be
-// read, give no facts or disagree with the library's reading: the facts are
-// then unknown.
-bool LoadContinuationFacts(const char* path, const mscabd_cabinet& cabinet, ContinuationFacts* facts,
-                           int64_t start = 0);
+// Reads the records of the cabinet the library opened from path, through
+// the library's file layer files, and derives its facts. False when they
+// cannot be read, give no facts or disagree with the library's reading: the
+// facts are then unknown.
+bool LoadContinuationFacts(mspack_system& files, const char* path, const mscabd_cabinet& cabinet,
+                           ContinuationFacts* facts);
 
 }  // namespace kestrel::cab

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "cab/cab_file_system.h"
 #include "cab/cab_handle.h"
 #include "cab/cabinet_path.h"
 #include "cab/cabinet_records.h"
@@ -17,6 +18,12 @@ namespace {
 
 using cab::CabinetRecords;
 using cab::ContinuationFacts;
+
+// Through a file layer of its own: the layer keeps a small file it read.
+bool ReadRecords(const std::string& path, CabinetRecords* records) {
+  cab::CabFileSystem files;
+  return cab::MakeCabFileSystem(&files) && cab::ReadCabinetRecords(files, path.c_str(), records);
+}
 
 std::vector<std::string> CabinetsIn(const std::string& dir) {
   std::vector<std::string> paths;
@@ -47,7 +54,9 @@ TEST(CabRecords, AgreeWithTheLibraryOnEveryCabinetItOpens) {
       if (cabinet == nullptr) continue;
       ++opened;
       ContinuationFacts facts;
-      const bool usable = cab::LoadContinuationFacts(path.c_str(), *cabinet, &facts);
+      cab::CabFileSystem files;
+      const bool usable =
+          cab::MakeCabFileSystem(&files) && cab::LoadContinuationFacts(files, path.c_str(), *cabinet, &facts);
       const bool expected = unusable.count(path.substr(path.rfind('/') + 1)) == 0;
       EXPECT_EQ(usable, expected) << path;
       decompressor->close(decompressor, cabinet);
@@ -73,7 +82,7 @@ TEST(CabRecords, FactsOfASetsMembers) {
                             Expected{"set-a3.cab", 2, true, cab::kNoFile}, Expected{"set-b1.cab", 2, false, 2},
                             Expected{"folders.cab", 3, false, cab::kNoFile}}) {
     CabinetRecords records;
-    ASSERT_TRUE(cab::ReadCabinetRecords(Fixture(e.cabinet).c_str(), &records)) << e.cabinet;
+    ASSERT_TRUE(ReadRecords(Fixture(e.cabinet), &records)) << e.cabinet;
     ContinuationFacts facts;
     ASSERT_TRUE(cab::DeriveContinuationFacts(records, &facts)) << e.cabinet;
     EXPECT_EQ(facts.folder_count, e.folders) << e.cabinet;
@@ -99,11 +108,11 @@ TEST(CabRecords, EveryTruncationInsideTheRecordsIsRefused) {
   CabinetRecords records;
   for (size_t length = 0; length <= end; ++length) {
     WriteFile(dir / "cut.cab", whole.substr(0, length));
-    EXPECT_EQ(cab::ReadCabinetRecords((dir / "cut.cab").c_str(), &records), length == end) << length;
+    EXPECT_EQ(ReadRecords((dir / "cut.cab"), &records), length == end) << length;
   }
   EXPECT_EQ(records.files.size(), file_count);
   EXPECT_EQ(records.files[1].name, "c.txt");
-  EXPECT_FALSE(cab::ReadCabinetRecords((dir / "missing.cab").c_str(), &records));
+  EXPECT_FALSE(ReadRecords((dir / "missing.cab"), &records));
 }
 
 TEST(CabRecords, NamesWithoutTerminatorWithin256BytesAreRefused) {
@@ -113,7 +122,7 @@ TEST(CabRecords, NamesWithoutTerminatorWithin256BytesAreRefused) {
   data.replace(name_at, 0, std::string(300, 'x'));
   WriteFile(dir / "long.cab", data);
   CabinetRecords records;
-  EXPECT_FALSE(cab::ReadCabinetRecords((dir / "long.cab").c_str(), &records));
+  EXPECT_FALSE(ReadRecords((dir / "long.cab"), &records));
 }
 
 TEST(CabFacts, RecordsThatCannotBePlacedAreRefused) {
