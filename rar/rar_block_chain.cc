@@ -111,10 +111,10 @@ bool BlockChain::OpenFile(const char* path) {
   file_ = platform::OpenFileForReading(path);
   if (file_ == nullptr) return false;
   std::setvbuf(file_, nullptr, _IONBF, 0);  // the window is the buffer
-  if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
-  const int64_t size = platform::TellFile(file_);
+  const int64_t size = platform::RegularFileSize(file_);
   if (size < 0) return false;
   file_size_ = static_cast<uint64_t>(size);
+  file_position_ = 0;
   window_capacity_ = static_cast<size_t>(std::clamp<uint64_t>(file_size_, 1, kWindowSize));
   window_.reset(new (std::nothrow) unsigned char[window_capacity_]);
   window_size_ = 0;
@@ -144,10 +144,18 @@ bool BlockChain::ReadAt(uint64_t offset, unsigned char* buffer, size_t size) {
                          window_size_ - (offset - window_offset_) >= size;
   if (!in_window) {
     // Within the file, so within the range of a position.
-    if (!platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) return false;
-    if (size > window_capacity_) return std::fread(buffer, 1, size, file_) == size;
+    if (offset != file_position_ && !platform::SeekFile(file_, static_cast<int64_t>(offset), SEEK_SET)) {
+      file_position_ = UINT64_MAX;  // unknown
+      return false;
+    }
+    if (size > window_capacity_) {
+      const size_t got = std::fread(buffer, 1, size, file_);
+      file_position_ = offset + got;
+      return got == size;
+    }
     window_offset_ = offset;
     window_size_ = std::fread(window_.get(), 1, std::min<uint64_t>(window_capacity_, file_size_ - offset), file_);
+    file_position_ = offset + window_size_;
     if (window_size_ < size) return false;
   }
   std::memcpy(buffer, window_.get() + (offset - window_offset_), size);

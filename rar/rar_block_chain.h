@@ -69,6 +69,7 @@ class BlockChain {
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;
+  uint64_t file_position_ = 0;  // kept here: asking the stream costs a system call
   // The chain reads many small headers close together: a window of the
   // file is read at once (stdio would drop and refill its buffer on every
   // seek).

@@ -17,6 +17,13 @@ void BlockFinder::Reset() {
   ahead_.clear();
 }
 
+bool BlockFinder::Start(const char* volume) {
+  Reset();
+  volume_ = volume;
+  opened_ = chain_.Open(volume);
+  return opened_ || BlockChain::MayHoldArchive(volume);
+}
+
 const FileBlock* BlockFinder::Find(const char* volume, uint64_t packed_size, uint32_t data_crc) {
   if (volume_ != volume) {
     Reset();

@@ -21,6 +21,10 @@ class BlockFinder {
 
   // Forgets what was read: the next Find starts at the beginning.
   void Reset();
+  // Resets and opens volume for the Finds to come. Returns whether it may
+  // hold an archive (BlockChain::MayHoldArchive), which the chain's own
+  // opening already shows for every archive it can read.
+  bool Start(const char* volume);
 
   // The packed bytes of a block Find returned.
   bool ReadData(const FileBlock& block, unsigned char* buffer, size_t size) {

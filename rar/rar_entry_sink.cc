@@ -1,14 +1,21 @@
 #include "rar/rar_entry_sink.h"
 
+#include <new>
+
 #include "platform/create_new_file.h"
 #include "platform/file_stream.h"
 
 namespace kestrel::rar {
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}  // namespace
 
 bool EntrySink::Create(const char* path, uint64_t ceiling) {
   Discard();
   file_ = platform::CreateNewFile(path);
   if (file_ == nullptr) return false;
+  if (!buffer_) buffer_.reset(new (std::nothrow) char[kBufferSize]);
+  if (buffer_) std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
   path_ = path;
   written_ = 0;
   ceiling_ = ceiling;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace kestrel::rar {
 
@@ -34,6 +35,9 @@ class EntrySink {
 
  private:
   std::FILE* file_ = nullptr;
+  // The files' buffer, kept from one entry to the next: a stream would
+  // otherwise ask the system about each new file and allocate its own.
+  std::unique_ptr<char[]> buffer_;
   const char* path_ = nullptr;
   uint64_t written_ = 0;
   uint64_t ceiling_ = kNoCeiling;

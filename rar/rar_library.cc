@@ -103,9 +103,7 @@ int OpenAndCheck(RarHandle& rar, OpenMode mode) {
   rar.archive_ready = false;
   rar.header_pending = false;
   rar.events = LibraryEvents{};
-  rar.blocks.Reset();
-
-  if (!BlockChain::MayHoldArchive(rar.archive_path)) return RAR_STATUS_NOT_RAR;
+  if (!rar.blocks.Start(rar.archive_path)) return RAR_STATUS_NOT_RAR;
 
   // The library takes the name as a mutable string.
   std::vector<char> path(rar.archive_path, rar.archive_path + std::strlen(rar.archive_path) + 1);
