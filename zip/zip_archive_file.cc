@@ -27,11 +27,10 @@ bool ZipArchiveFile::Open(const char* path) {
   // The window is the buffer: the C library's own would copy every byte
   // once more.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  if (!platform::SeekFile(file_, 0, SEEK_END)) return false;
-  const int64_t length = platform::TellFile(file_);
+  const int64_t length = platform::RegularFileSize(file_);
   if (length < 0) return false;
   length_ = static_cast<uint64_t>(length);
-  file_position_ = length;
+  file_position_ = 0;
   return true;
 }
 
@@ -60,9 +59,14 @@ bool ZipArchiveFile::FillWindow(uint64_t position) {
     window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
     if (!window_) return false;
   }
-  window_position_ = position;
-  window_length_ = ReadFile(position, window_.get(), kWindowSize);
-  return window_length_ > 0;
+  // A window that would run past the end ends there instead: minizip reads
+  // the end records first and then steps back, and a small archive is
+  // then read whole at once. Asking for no more than the file holds spares
+  // the read that finds its end.
+  window_position_ = length_ - position < kWindowSize ? length_ - std::min<uint64_t>(length_, kWindowSize) : position;
+  window_length_ = ReadFile(window_position_, window_.get(),
+                            static_cast<size_t>(std::min<uint64_t>(kWindowSize, length_ - window_position_)));
+  return position - window_position_ < window_length_;
 }
 
 size_t ZipArchiveFile::ReadAbsolute(uint64_t position, void* out, size_t count) {

@@ -46,6 +46,9 @@ int WriteEntry(EntryData& data, const char* path, uint64_t recorded_size, CopyBu
     data.Close();
     return ZIP_STATUS_CREATE_FAILED;
   }
+  // The copy buffer is the file's buffer: a stream's own would cost an
+  // allocation and a question to the system per file, and a copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   uint64_t produced = 0;
   int status = CopyData(data, file, buffer, &produced);
   const bool closed = platform::CloseFile(file);
