@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/file_stream.h"
+#include "rar/rar_fields.h"
+#include "rar/rar_library_hazards.h"
 
 namespace kestrel::rar {
 namespace {
@@ -46,8 +49,8 @@ constexpr size_t kNameSizeAt15 = 26;
 constexpr size_t kHighPackSizeAt15 = 32;
 
 // RAR 5.0: CRC32, header size (a variable-length number), then the header.
-constexpr size_t kMaxVintLength = 10;
 constexpr uint64_t kMaxHeaderSize50 = 2u << 20;  // the format's own bound
+constexpr unsigned kBlockMain50 = 1;
 constexpr unsigned kBlockFile50 = 2;
 constexpr unsigned kBlockEncryption50 = 4;
 constexpr unsigned kBlockEnd50 = 5;
@@ -60,49 +63,6 @@ constexpr uint64_t kFileFlagCrc50 = 0x0004;
 // Enough of a header to read its fixed fields and, in RAR 5.0, those
 // before the name.
 constexpr size_t kParsedHeadBytes = 512;
-
-uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-// A variable-length number: seven bits a byte, low first, high bit set on
-// all but the last byte.
-class VintReader {
- public:
-  VintReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-  bool Read(uint64_t* value) {
-    uint64_t result = 0;
-    for (size_t shift = 0, count = 0; count < kMaxVintLength; ++count, shift += 7) {
-      if (at_ >= size_) return false;
-      const unsigned char byte = data_[at_++];
-      if (shift < 64) result |= static_cast<uint64_t>(byte & 0x7F) << shift;
-      if ((byte & 0x80) == 0) {
-        *value = result;
-        return true;
-      }
-    }
-    return false;
-  }
-  bool Skip(size_t count) {
-    if (size_ - at_ < count) return false;
-    at_ += count;
-    return true;
-  }
-  bool Read32(uint32_t* value) {
-    if (size_ - at_ < 4) return false;
-    *value = Le32(data_ + at_);
-    at_ += 4;
-    return true;
-  }
-  size_t at() const { return at_; }
-
- private:
-  const unsigned char* data_;
-  size_t size_;
-  size_t at_ = 0;
-};
 
 }  // namespace
 
@@ -132,6 +92,7 @@ void BlockChain::Close() {
   window_size_ = 0;
   layout_ = Layout::kNone;
   ended_ = true;
+  hazard_offset_ = kNoHazard;
 }
 
 bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
@@ -216,6 +177,22 @@ bool BlockChain::MayHoldArchive(const char* path) {
     const bool rar14 = available >= kSignature14Length && std::memcmp(at, kSignature14, kSignature14Length) == 0;
     return rar || rar14;
   });
+}
+
+// The extra area ends the header.
+bool BlockChain::MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_size) {
+  if (extra_size > kMaxHeaderSize50 || header_end < extra_size) return false;
+  std::vector<unsigned char> extra(static_cast<size_t>(extra_size));
+  return ReadAt(header_end - extra_size, extra.data(), extra.size()) &&
+         MainExtraAreaCrashesLibrary(extra.data(), extra.size());
+}
+
+bool BlockChain::FrontCrashesLibrary(const char* path) {
+  BlockChain chain;
+  FileBlock first;
+  if (!chain.Open(path)) return false;
+  chain.NextFile(&first);
+  return chain.hazard_offset() != kNoHazard;
 }
 
 bool BlockChain::NextFile(FileBlock* block) {
@@ -309,6 +286,10 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
   if (type == kBlockEncryption50 || type == kBlockEnd50) return false;
   const uint64_t data_offset = header_offset + header_size;
   if (PastEnd(data_offset, data_size)) ended_ = true;
+  if (type == kBlockMain50 && extra_size > 0 && hazard_offset_ == kNoHazard &&
+      MainHeaderCrashesLibrary(data_offset, extra_size)) {
+    hazard_offset_ = position_;
+  }
 
   if (type == kBlockFile50) {
     uint64_t file_flags = 0;

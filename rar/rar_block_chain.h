@@ -47,6 +47,14 @@ class BlockChain {
   // Exactly size bytes from offset, or false.
   bool ReadAt(uint64_t offset, unsigned char* buffer, size_t size);
 
+  // Where the first block the chain has read that the library would crash
+  // on begins (see rar_library_hazards.h), or kNoHazard.
+  static constexpr uint64_t kNoHazard = UINT64_MAX;
+  uint64_t hazard_offset() const { return hazard_offset_; }
+  // Whether the blocks of the volume at path up to its first file header,
+  // which the library reads on opening it, include one it would crash on.
+  static bool FrontCrashesLibrary(const char* path);
+
  private:
   enum class Layout { kNone, kRar15, kRar50 };
   // One block at position_; moves position_ behind it. is_file tells
@@ -66,6 +74,9 @@ class BlockChain {
   bool PastEnd(uint64_t offset, uint64_t size) const;
   // The CRC-32 of size bytes from offset, read in pieces.
   bool Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc);
+  // Whether the extra area of the main header ending at header_end is one
+  // the library would crash on.
+  bool MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_size);
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;
@@ -80,6 +91,7 @@ class BlockChain {
   Layout layout_ = Layout::kNone;
   uint64_t position_ = 0;  // where the next block begins
   bool ended_ = true;
+  uint64_t hazard_offset_ = kNoHazard;
 };
 
 }  // namespace kestrel::rar

@@ -24,6 +24,27 @@ bool BlockFinder::Start(const char* volume) {
   return opened_ || BlockChain::MayHoldArchive(volume);
 }
 
+void BlockFinder::ReadAhead() {
+  FileBlock block;
+  while (ahead_.size() < kFileBlocksAhead && chain_.NextFile(&block)) ahead_.push_back(block);
+}
+
+// A hazard the chain has read lies before the next file block it knows of,
+// or behind all it knows. The library reads on to that file block.
+bool BlockFinder::NextReadMeetsHazard() {
+  if (!opened_) return false;
+  ReadAhead();
+  const uint64_t hazard = chain_.hazard_offset();
+  if (hazard == BlockChain::kNoHazard) return false;
+  return ahead_.empty() || hazard < ahead_.front().data_offset;
+}
+
+bool BlockFinder::NoFileBlockAhead() {
+  if (!opened_) return true;
+  ReadAhead();
+  return ahead_.empty();
+}
+
 const FileBlock* BlockFinder::Find(const char* volume, uint64_t packed_size, uint32_t data_crc) {
   if (volume_ != volume) {
     Reset();
@@ -31,8 +52,7 @@ const FileBlock* BlockFinder::Find(const char* volume, uint64_t packed_size, uin
     opened_ = chain_.Open(volume);
   }
   if (!opened_) return nullptr;
-  FileBlock block;
-  while (ahead_.size() < kFileBlocksAhead && chain_.NextFile(&block)) ahead_.push_back(block);
+  ReadAhead();
   for (size_t i = 0; i < ahead_.size(); ++i) {
     if (ahead_[i].packed_size != packed_size || ahead_[i].data_crc != data_crc) continue;
     found_ = ahead_[i];

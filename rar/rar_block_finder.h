@@ -26,6 +26,15 @@ class BlockFinder {
   // opening already shows for every archive it can read.
   bool Start(const char* volume);
 
+  // Whether the library's next header read, which goes on to the next file
+  // header, would meet a header it crashes on. Reads ahead first.
+  bool NextReadMeetsHazard();
+  // Whether the volume holds no file header the library has not read yet
+  // (or the chain cannot tell). Reads ahead first.
+  bool NoFileBlockAhead();
+  // The volume the chain reads.
+  const std::string& volume() const { return volume_; }
+
   // The packed bytes of a block Find returned.
   bool ReadData(const FileBlock& block, unsigned char* buffer, size_t size) {
     return chain_.ReadAt(block.data_offset, buffer, size);
@@ -36,6 +45,8 @@ class BlockFinder {
   bool opened_ = false;
   BlockChain chain_;
   std::deque<FileBlock> ahead_;  // file blocks read, not yet paired
+  // Reads file blocks until kFileBlocksAhead wait unpaired.
+  void ReadAhead();
   FileBlock found_;
 };
 

@@ -78,6 +78,10 @@ struct RarHandle : TaggedHandle<Family::kRar> {
   BlockFinder blocks;
   FileBlock block;
   bool block_known = false;
+  // The volume after the current one, once examined, and whether the
+  // library would crash on opening it.
+  std::string next_volume;
+  bool next_volume_crashes = false;
 
   WalkState walk = WalkState::kNotStarted;
   bool across_volumes = false;

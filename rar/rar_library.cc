@@ -5,6 +5,7 @@
 
 #include "platform/c_character_set.h"
 #include "rar/rar_status.h"
+#include "rar/rar_volume_names.h"
 
 namespace kestrel::rar {
 namespace {
@@ -63,9 +64,38 @@ int CALLBACK OnLibraryEvent(UINT message, LPARAM user_data, LPARAM first, LPARAM
   }
 }
 
-// Runs one library call with the phase set for its callbacks.
+// Whether the call about to be made may open the volume after the current
+// one: processing an entry that runs on into it, or reading a header once
+// the current volume has no file header left.
+bool MayOpenNextVolume(RarHandle& rar, LibraryPhase phase) {
+  if (rar.archive == nullptr || (rar.archive_flags & ROADF_VOLUME) == 0) return false;
+  if (phase == LibraryPhase::kReadingHeaders) return rar.blocks.NoFileBlockAhead();
+  return (rar.header->Flags & RHDF_SPLITAFTER) != 0;
+}
+
+// The library reads a volume's headers up to its first file header when it
+// opens it, before it tells of the change.
+bool NextVolumeCrashesLibrary(RarHandle& rar) {
+  const std::string next = NextVolumeName(rar.blocks.volume(), (rar.archive_flags & ROADF_NEWNUMBERING) != 0);
+  if (next.empty()) return false;
+  if (next != rar.next_volume) {
+    rar.next_volume = next;
+    rar.next_volume_crashes = BlockChain::FrontCrashesLibrary(next.c_str());
+  }
+  return rar.next_volume_crashes;
+}
+
+// Runs one library call with the phase set for its callbacks. Every call
+// reads on to the next file header (opening, reading a header, and
+// processing an entry, which reads the header behind it), and may open the
+// next volume to get there. Where that would meet a header the library
+// crashes on, the call is not made: it fails as on a damaged archive, and
+// the volume is read no further.
 template <typename Call>
 int InPhase(RarHandle& rar, LibraryPhase phase, Call call) {
+  if (rar.blocks.NextReadMeetsHazard() || (MayOpenNextVolume(rar, phase) && NextVolumeCrashesLibrary(rar))) {
+    return ERAR_BAD_ARCHIVE;
+  }
   const platform::ScopedCCharacterSet plain_characters;
   rar.phase = phase;
   const int result = call();

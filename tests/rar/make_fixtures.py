@@ -246,6 +246,73 @@ def claim_largest_dictionary(path):
     open(path, "wb").write(bytes(data))
 
 
+def vint(value):
+    out = bytearray()
+    while True:
+        out.append(value & 0x7F | (0x80 if value > 0x7F else 0))
+        value >>= 7
+        if not value:
+            return bytes(out)
+
+
+def main_header_50(archive_fields, extra):
+    """A RAR 5.0 main archive header with the given extra area."""
+    body = vint(1) + vint(0x0001) + vint(len(extra)) + archive_fields + extra
+    head = vint(len(body)) + body
+    return struct.pack("<I", zlib.crc32(head)) + head
+
+
+# A metadata record (type 2) that says it holds the archive's name (flag 1)
+# and gives it none: the library crashes reading it.
+EMPTY_NAME_METADATA = vint(3) + vint(2) + vint(1) + vint(0)
+
+
+def block_end_50(data, pos):
+    """Where the RAR 5.0 block at pos ends, its data area included."""
+    size, body = read_vint(data, pos + 4)
+    _, field = read_vint(data, body)
+    flags, field = read_vint(data, field)
+    if flags & 0x0001:
+        _, field = read_vint(data, field)
+    data_size = read_vint(data, field)[0] if flags & 0x0002 else 0
+    return body + size + data_size
+
+
+def plant_library_hazard(path, after_file=None):
+    """Puts the metadata record the library crashes on into a RAR 5.0
+    archive: in place of its main header's extra area, or in a second main
+    header behind the given file block."""
+    data = open(path, "rb").read()
+    if after_file is None:
+        size, body = read_vint(data, 12)
+        end = body + size
+        _, field = read_vint(data, body)
+        flags, field = read_vint(data, field)
+        extra_size, field = read_vint(data, field) if flags & 0x0001 else (0, field)
+        data = data[:8] + main_header_50(data[field:end - extra_size], EMPTY_NAME_METADATA) + data[end:]
+    else:
+        behind = block_end_50(data, list(file_headers_50(data))[after_file][0])
+        data = data[:behind] + main_header_50(vint(0), EMPTY_NAME_METADATA) + data[behind:]
+    open(path, "wb").write(data)
+
+
+def library_hazards(out):
+    """Archives the library crashes on, made after the references: unrar
+    crashes on them too."""
+    if shutil.which("rar") is None:
+        return
+    files = {"one.txt": b"one\n", "two.txt": b"two\n", "three.txt": b"three\n"}
+    rar_tool(out, "rar5-hazard-main-header.rar", files, "-m0", "-ds")
+    plant_library_hazard(os.path.join(out, "rar5-hazard-main-header.rar"))
+    rar_tool(out, "rar5-hazard-after-first.rar", files, "-m0", "-ds")
+    plant_library_hazard(os.path.join(out, "rar5-hazard-after-first.rar"), after_file=0)
+    # The library opens the next volume, and reads its headers, before it
+    # tells of the change.
+    rar_tool(out, "rar5-hazard-vols.rar", {"one.bin": noise(30000, 16), "two.bin": noise(20000, 18)}, "-m0",
+             "-v20k")
+    plant_library_hazard(os.path.join(out, "rar5-hazard-vols.part2.rar"))
+
+
 def rar5_archives(out):
     if shutil.which("rar") is None:
         return
@@ -345,6 +412,7 @@ def main(out, reference_root, shared_root=None):
     writer_archives(out)
     rar5_archives(out)
     keep_unrar_p_references(out, reference_root)
+    library_hazards(out)
     recovery_set(out)
     if shared_root is not None and os.path.isdir(os.path.join(shared_root, "rar")):
         keep_unrar_x_references(os.path.join(shared_root, "rar"), reference_root, SHARED_WALK_LIMIT)

@@ -160,7 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         // before it decodes, so a claim over the cap is refused; in a solid
         // stream nothing behind it can be decoded.
         WalkCase{"rar5-dictionary-4gib.rar", kNoLimit, {NO_MEMORY, END}, {"small.txt"}},
-        WalkCase{"rar5-solid-dictionary-4gib.rar", kNoLimit, {NO_MEMORY, NO_MEMORY, END}, {"a.txt", "b.txt"}}),
+        WalkCase{"rar5-solid-dictionary-4gib.rar", kNoLimit, {NO_MEMORY, NO_MEMORY, END}, {"a.txt", "b.txt"}},
+        // Found by fuzzing: the library crashes reading a main header whose
+        // metadata record names the archive with no characters. Processing
+        // an entry reads the header behind it, so the entry before such a
+        // header fails too, and the volume is read no further.
+        WalkCase{"rar5-hazard-after-first.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.txt", kUnreported}},
+        WalkCase{"rar5-hazard-vols.part1.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.bin", kUnreported}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(RarOpen, RefusesWhatCannotBeWalked) {
@@ -168,6 +174,7 @@ TEST(RarOpen, RefusesWhatCannotBeWalked) {
   WriteFile(temp / "text.rar", "just some text, no archive\n");
   for (const std::string& path :
        {Fixture("headers-encrypted.rar"), Fixture("rar5-headers-encrypted.rar"), Fixture("bad-first-header-crc.rar"),
+        Fixture("rar5-hazard-main-header.rar"),
         temp / "text.rar",
         temp / "missing.rar", temp.path()}) {
     EXPECT_EQ(RAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;

@@ -1,0 +1,37 @@
+#include "rar/rar_library_hazards.h"
+
+#include <cstdint>
+
+#include "rar/rar_fields.h"
+
+namespace kestrel::rar {
+namespace {
+
+constexpr uint64_t kRecordMetadata = 2;
+constexpr uint64_t kMetadataHasName = 0x0001;
+
+}  // namespace
+
+// Records: size (of type and data), type, data. A record that runs past
+// the area ends the look: what cannot be parsed here is the library's to
+// refuse.
+bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size) {
+  VintReader area(extra, size);
+  uint64_t record_size = 0;
+  while (area.Read(&record_size)) {
+    const size_t record_at = area.at();
+    if (record_size == 0 || record_size > size - record_at) return false;
+    VintReader record(extra + record_at, static_cast<size_t>(record_size));
+    uint64_t type = 0;
+    uint64_t flags = 0;
+    uint64_t name_length = 0;
+    if (record.Read(&type) && type == kRecordMetadata && record.Read(&flags) && (flags & kMetadataHasName) &&
+        record.Read(&name_length) && name_length == 0) {
+      return true;
+    }
+    if (!area.Skip(static_cast<size_t>(record_size))) return false;
+  }
+  return false;
+}
+
+}  // namespace kestrel::rar

@@ -1,0 +1,17 @@
+// Headers the RAR library is known to crash on. The library reads every
+// header of a volume itself, and a crash inside it would take the host
+// process down: a volume holding such a header is read only up to it.
+#pragma once
+
+#include <cstddef>
+
+namespace kestrel::rar {
+
+// Whether the extra area of a RAR 5.0 main archive header (size bytes) is
+// one the library cannot read without crashing: a metadata record that
+// says it holds the archive's name and gives it no characters. The
+// library, as shipped, reads through a null pointer there (found by
+// fuzzing; its own command-line tool crashes the same way).
+bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size);
+
+}  // namespace kestrel::rar
