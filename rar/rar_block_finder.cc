@@ -13,6 +13,7 @@ constexpr size_t kFileBlocksAhead = 64;
 void BlockFinder::Reset() {
   volume_.clear();
   opened_ = false;
+  lost_ = false;
   chain_.Close();
   ahead_.clear();
 }
@@ -30,13 +31,14 @@ void BlockFinder::ReadAhead() {
 }
 
 // A hazard the chain has read lies before the next file block it knows of,
-// or behind all it knows. The library reads on to that file block.
+// or behind all it knows; the library reads on to that file block. Once a
+// header could not be paired, any hazard read may be next.
 bool BlockFinder::NextReadMeetsHazard() {
   if (!opened_) return false;
   ReadAhead();
   const uint64_t hazard = chain_.hazard_offset();
   if (hazard == BlockChain::kNoHazard) return false;
-  return ahead_.empty() || hazard < ahead_.front().data_offset;
+  return lost_ || ahead_.empty() || hazard < ahead_.front().data_offset;
 }
 
 bool BlockFinder::NoFileBlockAhead() {
@@ -57,8 +59,10 @@ const FileBlock* BlockFinder::Find(const char* volume, uint64_t packed_size, uin
     if (ahead_[i].packed_size != packed_size || ahead_[i].data_crc != data_crc) continue;
     found_ = ahead_[i];
     ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    lost_ = false;
     return &found_;
   }
+  lost_ = true;
   return nullptr;
 }
 

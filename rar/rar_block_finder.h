@@ -45,6 +45,9 @@ class BlockFinder {
   bool opened_ = false;
   BlockChain chain_;
   std::deque<FileBlock> ahead_;  // file blocks read, not yet paired
+  // A header the library read could not be paired: where it reads is no
+  // longer known.
+  bool lost_ = false;
   // Reads file blocks until kFileBlocksAhead wait unpaired.
   void ReadAhead();
   FileBlock found_;
