@@ -93,6 +93,7 @@ void BlockChain::Close() {
   layout_ = Layout::kNone;
   ended_ = true;
   hazard_offset_ = kNoHazard;
+  first_main_offset_ = kNoHazard;
 }
 
 bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
@@ -187,14 +188,6 @@ bool BlockChain::MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_si
          MainExtraAreaCrashesLibrary(extra.data(), extra.size());
 }
 
-bool BlockChain::FrontCrashesLibrary(const char* path) {
-  BlockChain chain;
-  FileBlock first;
-  if (!chain.Open(path)) return false;
-  chain.NextFile(&first);
-  return chain.hazard_offset() != kNoHazard;
-}
-
 bool BlockChain::NextFile(FileBlock* block) {
   while (!ended_) {
     bool is_file = false;
@@ -286,6 +279,7 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
   if (type == kBlockEncryption50 || type == kBlockEnd50) return false;
   const uint64_t data_offset = header_offset + header_size;
   if (PastEnd(data_offset, data_size)) ended_ = true;
+  if (type == kBlockMain50 && first_main_offset_ == kNoHazard) first_main_offset_ = position_;
   if (type == kBlockMain50 && extra_size > 0 && hazard_offset_ == kNoHazard &&
       MainHeaderCrashesLibrary(data_offset, extra_size)) {
     hazard_offset_ = position_;

@@ -51,9 +51,9 @@ class BlockChain {
   // on begins (see rar_library_hazards.h), or kNoHazard.
   static constexpr uint64_t kNoHazard = UINT64_MAX;
   uint64_t hazard_offset() const { return hazard_offset_; }
-  // Whether the blocks of the volume at path up to its first file header,
-  // which the library reads on opening it, include one it would crash on.
-  static bool FrontCrashesLibrary(const char* path);
+  // Where the first RAR 5.0 main header the chain has read begins, or
+  // kNoHazard.
+  uint64_t first_main_offset() const { return first_main_offset_; }
 
  private:
   enum class Layout { kNone, kRar15, kRar50 };
@@ -92,6 +92,7 @@ class BlockChain {
   uint64_t position_ = 0;  // where the next block begins
   bool ended_ = true;
   uint64_t hazard_offset_ = kNoHazard;
+  uint64_t first_main_offset_ = kNoHazard;
 };
 
 }  // namespace kestrel::rar

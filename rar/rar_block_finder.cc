@@ -41,6 +41,11 @@ bool BlockFinder::NextReadMeetsHazard() {
   return lost_ || ahead_.empty() || hazard < ahead_.front().data_offset;
 }
 
+bool BlockFinder::OpeningMeetsHazard() {
+  return NextReadMeetsHazard() || (chain_.hazard_offset() != BlockChain::kNoHazard &&
+                                   chain_.hazard_offset() == chain_.first_main_offset());
+}
+
 bool BlockFinder::NoFileBlockAhead() {
   if (!opened_) return true;
   ReadAhead();

@@ -29,6 +29,9 @@ class BlockFinder {
   // Whether the library's next header read, which goes on to the next file
   // header, would meet a header it crashes on. Reads ahead first.
   bool NextReadMeetsHazard();
+  // The same for opening the volume, which also reads on until it has
+  // found a main header, wherever that is.
+  bool OpeningMeetsHazard();
   // Whether the volume holds no file header the library has not read yet
   // (or the chain cannot tell). Reads ahead first.
   bool NoFileBlockAhead();

@@ -73,14 +73,15 @@ bool MayOpenNextVolume(RarHandle& rar, LibraryPhase phase) {
   return (rar.header->Flags & RHDF_SPLITAFTER) != 0;
 }
 
-// The library reads a volume's headers up to its first file header when it
-// opens it, before it tells of the change.
+// The library reads a volume's first headers when it opens it, before it
+// tells of the change.
 bool NextVolumeCrashesLibrary(RarHandle& rar) {
   const std::string next = NextVolumeName(rar.blocks.volume(), (rar.archive_flags & ROADF_NEWNUMBERING) != 0);
   if (next.empty()) return false;
   if (next != rar.next_volume) {
     rar.next_volume = next;
-    rar.next_volume_crashes = BlockChain::FrontCrashesLibrary(next.c_str());
+    BlockFinder finder;
+    rar.next_volume_crashes = finder.Start(next.c_str()) && finder.OpeningMeetsHazard();
   }
   return rar.next_volume_crashes;
 }
@@ -88,12 +89,14 @@ bool NextVolumeCrashesLibrary(RarHandle& rar) {
 // Runs one library call with the phase set for its callbacks. Every call
 // reads on to the next file header (opening, reading a header, and
 // processing an entry, which reads the header behind it), and may open the
-// next volume to get there. Where that would meet a header the library
+// next volume to get there; opening reads on to a main header too. Where that would meet a header the library
 // crashes on, the call is not made: it fails as on a damaged archive, and
 // the volume is read no further.
 template <typename Call>
 int InPhase(RarHandle& rar, LibraryPhase phase, Call call) {
-  if (rar.blocks.NextReadMeetsHazard() || (MayOpenNextVolume(rar, phase) && NextVolumeCrashesLibrary(rar))) {
+  const bool opening = rar.archive == nullptr;
+  if ((opening ? rar.blocks.OpeningMeetsHazard() : rar.blocks.NextReadMeetsHazard()) ||
+      (MayOpenNextVolume(rar, phase) && NextVolumeCrashesLibrary(rar))) {
     return ERAR_BAD_ARCHIVE;
   }
   const platform::ScopedCCharacterSet plain_characters;

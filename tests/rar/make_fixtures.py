@@ -296,6 +296,18 @@ def plant_library_hazard(path, after_file=None):
     open(path, "wb").write(data)
 
 
+def unknown_first_block(path):
+    """Turns the main header of a RAR 5.0 archive into a block of a type no
+    reader knows, to be skipped."""
+    data = open(path, "rb").read()
+    size, body = read_vint(data, 12)
+    end = body + size
+    _, field = read_vint(data, body)
+    block_body = vint(641) + vint(0x0004) + data[field + 1:end]  # skip if unknown; no extra area
+    head = vint(len(block_body)) + block_body
+    open(path, "wb").write(data[:8] + struct.pack("<I", zlib.crc32(head)) + head + data[end:])
+
+
 def library_hazards(out):
     """Archives the library crashes on, made after the references: unrar
     crashes on them too."""
@@ -306,6 +318,11 @@ def library_hazards(out):
     plant_library_hazard(os.path.join(out, "rar5-hazard-main-header.rar"))
     rar_tool(out, "rar5-hazard-after-first.rar", files, "-m0", "-ds")
     plant_library_hazard(os.path.join(out, "rar5-hazard-after-first.rar"), after_file=0)
+    # Where the first block is no main header, opening reads on until it
+    # finds one, past the first file header.
+    rar_tool(out, "rar5-hazard-first-main-late.rar", files, "-m0", "-ds")
+    unknown_first_block(os.path.join(out, "rar5-hazard-first-main-late.rar"))
+    plant_library_hazard(os.path.join(out, "rar5-hazard-first-main-late.rar"), after_file=0)
     # The library opens the next volume, and reads its headers, before it
     # tells of the change.
     rar_tool(out, "rar5-hazard-vols.rar", {"one.bin": noise(30000, 16), "two.bin": noise(20000, 18)}, "-m0",

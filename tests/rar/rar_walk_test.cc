@@ -174,7 +174,7 @@ TEST(RarOpen, RefusesWhatCannotBeWalked) {
   WriteFile(temp / "text.rar", "just some text, no archive\n");
   for (const std::string& path :
        {Fixture("headers-encrypted.rar"), Fixture("rar5-headers-encrypted.rar"), Fixture("bad-first-header-crc.rar"),
-        Fixture("rar5-hazard-main-header.rar"),
+        Fixture("rar5-hazard-main-header.rar"), Fixture("rar5-hazard-first-main-late.rar"),
         temp / "text.rar",
         temp / "missing.rar", temp.path()}) {
     EXPECT_EQ(RAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
