@@ -25,8 +25,9 @@ bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size) {
     uint64_t type = 0;
     uint64_t flags = 0;
     uint64_t name_length = 0;
+    // A length the record ends before is no length to the library either.
     if (record.Read(&type) && type == kRecordMetadata && record.Read(&flags) && (flags & kMetadataHasName) &&
-        record.Read(&name_length) && name_length == 0) {
+        (!record.Read(&name_length) || name_length == 0)) {
       return true;
     }
     if (!area.Skip(static_cast<size_t>(record_size))) return false;
