@@ -275,8 +275,11 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
   if (!fields.Read(&type) || !fields.Read(&flags)) return false;
   if ((flags & kFlagExtraArea50) && !fields.Read(&extra_size)) return false;
   if ((flags & kFlagDataArea50) && !fields.Read(&data_size)) return false;
-  // Behind an encryption header every header is encrypted.
-  if (type == kBlockEncryption50 || type == kBlockEnd50) return false;
+  // Behind an encryption header every header is encrypted. An end header
+  // ends the volume once a main header began it; before one, the library
+  // passes over it in its search for the main header, and so does the chain.
+  if (type == kBlockEncryption50) return false;
+  if (type == kBlockEnd50 && first_main_offset_ != kNoHazard) return false;
   const uint64_t data_offset = header_offset + header_size;
   if (PastEnd(data_offset, data_size)) ended_ = true;
   if (type == kBlockMain50 && first_main_offset_ == kNoHazard) first_main_offset_ = position_;

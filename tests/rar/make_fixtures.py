@@ -308,6 +308,13 @@ def unknown_first_block(path):
     open(path, "wb").write(data[:8] + struct.pack("<I", zlib.crc32(head)) + head + data[end:])
 
 
+def end_header_in_front(path):
+    """Puts an end header in front of the first block of a RAR 5.0 archive."""
+    data = open(path, "rb").read()
+    head = vint(2) + vint(5) + vint(0)
+    open(path, "wb").write(data[:8] + struct.pack("<I", zlib.crc32(head)) + head + data[8:])
+
+
 def library_hazards(out):
     """Archives the library crashes on, made after the references: unrar
     crashes on them too."""
@@ -328,6 +335,12 @@ def library_hazards(out):
     rar_tool(out, "rar5-hazard-vols.rar", {"one.bin": noise(30000, 16), "two.bin": noise(20000, 18)}, "-m0",
              "-v20k")
     plant_library_hazard(os.path.join(out, "rar5-hazard-vols.part2.rar"))
+    # Opening a later volume passes over an end header in front of its main
+    # header.
+    rar_tool(out, "rar5-hazard-behind-end.rar", {"one.bin": noise(30000, 16), "two.bin": noise(20000, 18)}, "-m0",
+             "-v20k")
+    plant_library_hazard(os.path.join(out, "rar5-hazard-behind-end.part2.rar"))
+    end_header_in_front(os.path.join(out, "rar5-hazard-behind-end.part2.rar"))
 
 
 def rar5_archives(out):

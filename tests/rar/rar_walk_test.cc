@@ -166,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
         // an entry reads the header behind it, so the entry before such a
         // header fails too, and the volume is read no further.
         WalkCase{"rar5-hazard-after-first.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.txt", kUnreported}},
-        WalkCase{"rar5-hazard-vols.part1.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.bin", kUnreported}}),
+        WalkCase{"rar5-hazard-vols.part1.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.bin", kUnreported}},
+        WalkCase{"rar5-hazard-behind-end.part1.rar", kNoLimit, {FAILURE, FAILURE, END}, {"one.bin", kUnreported}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return CaseName(info.param.archive, info.param.limit); });
 
 TEST(RarOpen, RefusesWhatCannotBeWalked) {
