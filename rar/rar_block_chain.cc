@@ -188,11 +188,48 @@ bool BlockChain::MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_si
          MainExtraAreaCrashesLibrary(extra.data(), extra.size());
 }
 
+bool BlockChain::MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset) {
+  if (available < 7) return false;
+  VintReader fields(bytes + 4, available - 4);
+  uint64_t header_size = 0;
+  uint64_t type = 0;
+  uint64_t flags = 0;
+  uint64_t extra_size = 0;
+  if (!fields.Read(&header_size) || header_size > kMaxHeaderSize50) return false;
+  const uint64_t header_end = offset + 4 + fields.at() + header_size;
+  if (!fields.Read(&type) || type != kBlockMain50 || !fields.Read(&flags) || (flags & kFlagExtraArea50) == 0 ||
+      !fields.Read(&extra_size) || extra_size == 0 || extra_size > header_size || PastEnd(header_end, 0)) {
+    return false;
+  }
+  return MainHeaderCrashesLibrary(header_end, extra_size);
+}
+
+void BlockChain::ScanForHazards(uint64_t from) {
+  constexpr size_t kChunk = 64 * 1024;
+  constexpr size_t kLead = 4 + 4 * kMaxVintLength;  // CRC, size, type, flags, extra size
+  std::vector<unsigned char> chunk(kChunk + kLead);
+  for (uint64_t start = from; start < file_size_ && hazard_offset_ == kNoHazard; start += kChunk) {
+    const auto length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), file_size_ - start));
+    if (!ReadAt(start, chunk.data(), length)) return;
+    for (size_t i = 0; i < std::min(kChunk, length); ++i) {
+      if (MainHeaderAtCrashesLibrary(chunk.data() + i, length - i, start + i)) {
+        hazard_offset_ = start + i;
+        return;
+      }
+    }
+  }
+}
+
 bool BlockChain::NextFile(FileBlock* block) {
   while (!ended_) {
     bool is_file = false;
+    at_end_block_ = false;
     const bool read = layout_ == Layout::kRar15 ? ReadBlock15(block, &is_file) : ReadBlock50(block, &is_file);
-    if (!read) ended_ = true;
+    if (!read) {
+      ended_ = true;
+      // Past damage the library may search on where this reader stops.
+      if (!at_end_block_) ScanForHazards(position_);
+    }
     if (is_file) return true;
   }
   return false;
@@ -204,6 +241,7 @@ bool BlockChain::ReadBlock15(FileBlock* block, bool* is_file) {
   const unsigned type = head[2];
   const unsigned flags = Le16(head + 3);
   const size_t size = Le16(head + 5);
+  at_end_block_ = type == kBlockEnd15;
   if (size < kBlockHead15 || type == kBlockEnd15) return false;
   const size_t parsed = std::min(size, sizeof head);
   if (!ReadAt(position_, head, parsed)) return false;
@@ -278,8 +316,14 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
   // Behind an encryption header every header is encrypted. An end header
   // ends the volume once a main header began it; before one, the library
   // passes over it in its search for the main header, and so does the chain.
-  if (type == kBlockEncryption50) return false;
-  if (type == kBlockEnd50 && first_main_offset_ != kNoHazard) return false;
+  if (type == kBlockEncryption50) {
+    at_end_block_ = true;  // nor can the library read on without the password
+    return false;
+  }
+  if (type == kBlockEnd50 && first_main_offset_ != kNoHazard) {
+    at_end_block_ = true;
+    return false;
+  }
   const uint64_t data_offset = header_offset + header_size;
   if (PastEnd(data_offset, data_size)) ended_ = true;
   if (type == kBlockMain50 && first_main_offset_ == kNoHazard) first_main_offset_ = position_;

@@ -54,6 +54,12 @@ class BlockChain {
   // Where the first RAR 5.0 main header the chain has read begins, or
   // kNoHazard.
   uint64_t first_main_offset() const { return first_main_offset_; }
+  // Looks at every place from offset from on where a RAR 5.0 main header
+  // could be read, as the library may after damage or where this reader
+  // finds no archive; the first one the library would crash on becomes the
+  // hazard. Costs a read of the rest of the file: the chain does it only
+  // when it stops short of an end header.
+  void ScanForHazards(uint64_t from);
 
  private:
   enum class Layout { kNone, kRar15, kRar50 };
@@ -77,6 +83,9 @@ class BlockChain {
   // Whether the extra area of the main header ending at header_end is one
   // the library would crash on.
   bool MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_size);
+  // The same for a block read at offset, whose first available bytes are
+  // at hand.
+  bool MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset);
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;
@@ -93,6 +102,9 @@ class BlockChain {
   bool ended_ = true;
   uint64_t hazard_offset_ = kNoHazard;
   uint64_t first_main_offset_ = kNoHazard;
+  // The last block read ended the chain where the library stops too (an
+  // end header, an encryption header).
+  bool at_end_block_ = false;
 };
 
 }  // namespace kestrel::rar

@@ -22,7 +22,11 @@ bool BlockFinder::Start(const char* volume) {
   Reset();
   volume_ = volume;
   opened_ = chain_.Open(volume);
-  return opened_ || BlockChain::MayHoldArchive(volume);
+  if (opened_) return true;
+  if (!BlockChain::MayHoldArchive(volume)) return false;
+  // The library may find an archive where this reader does not.
+  chain_.ScanForHazards(0);
+  return true;
 }
 
 void BlockFinder::ReadAhead() {
@@ -34,7 +38,7 @@ void BlockFinder::ReadAhead() {
 // or behind all it knows; the library reads on to that file block. Once a
 // header could not be paired, any hazard read may be next.
 bool BlockFinder::NextReadMeetsHazard() {
-  if (!opened_) return false;
+  if (!opened_) return chain_.hazard_offset() != BlockChain::kNoHazard;
   ReadAhead();
   const uint64_t hazard = chain_.hazard_offset();
   if (hazard == BlockChain::kNoHazard) return false;
@@ -44,6 +48,15 @@ bool BlockFinder::NextReadMeetsHazard() {
 bool BlockFinder::OpeningMeetsHazard() {
   return NextReadMeetsHazard() || (chain_.hazard_offset() != BlockChain::kNoHazard &&
                                    chain_.hazard_offset() == chain_.first_main_offset());
+}
+
+bool BlockFinder::VolumeHoldsHazard(const char* path) {
+  BlockFinder finder;
+  if (!finder.Start(path)) return false;
+  FileBlock block;
+  while (finder.opened_ && finder.chain_.NextFile(&block)) {
+  }
+  return finder.chain_.hazard_offset() != BlockChain::kNoHazard;
 }
 
 bool BlockFinder::NoFileBlockAhead() {

@@ -32,6 +32,10 @@ class BlockFinder {
   // The same for opening the volume, which also reads on until it has
   // found a main header, wherever that is.
   bool OpeningMeetsHazard();
+  // Whether the volume at path holds a header the library crashes on
+  // anywhere this reader can tell: once the library moves into a volume in
+  // the middle of an entry, one call may read through all of it.
+  static bool VolumeHoldsHazard(const char* path);
   // Whether the volume holds no file header the library has not read yet
   // (or the chain cannot tell). Reads ahead first.
   bool NoFileBlockAhead();

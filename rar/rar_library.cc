@@ -73,15 +73,14 @@ bool MayOpenNextVolume(RarHandle& rar, LibraryPhase phase) {
   return (rar.header->Flags & RHDF_SPLITAFTER) != 0;
 }
 
-// The library reads a volume's first headers when it opens it, before it
-// tells of the change.
+// The library reads a volume's headers when it opens it, before it tells
+// of the change, and may read through all of them in the same call.
 bool NextVolumeCrashesLibrary(RarHandle& rar) {
   const std::string next = NextVolumeName(rar.blocks.volume(), (rar.archive_flags & ROADF_NEWNUMBERING) != 0);
   if (next.empty()) return false;
   if (next != rar.next_volume) {
     rar.next_volume = next;
-    BlockFinder finder;
-    rar.next_volume_crashes = finder.Start(next.c_str()) && finder.OpeningMeetsHazard();
+    rar.next_volume_crashes = BlockFinder::VolumeHoldsHazard(next.c_str());
   }
   return rar.next_volume_crashes;
 }

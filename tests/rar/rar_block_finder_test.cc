@@ -40,5 +40,22 @@ TEST(RarBlockFinder, AnyHazardMayBeNextOnceAHeaderCannotBePaired) {
   EXPECT_FALSE(other.NextReadMeetsHazard());
 }
 
+// Where this reader stops at damage, the library may search on: the rest
+// of the volume is looked at for such a header, wherever it lies.
+TEST(RarBlockFinder, LooksAtTheRestOfAVolumePastDamage) {
+  ScratchDir dir;
+  const std::string signature("Rar!\x1a\x07\x01\x00", 8);
+  const std::string damaged("\0\0\0\0\xff\xff\xff\x7f", 8);  // a header of over 2 MiB
+  // CRC (not checked here), size 8, main header, extra area of 4 bytes, no
+  // archive flags, a metadata record with the name flag and length 0.
+  const std::string hazard("\0\0\0\0\x08\x01\x01\x04\x00\x03\x02\x01\x00", 13);
+  WriteFile(dir / "hazard.rar", signature + damaged + std::string(1000, 'x') + hazard + "tail");
+  WriteFile(dir / "plain.rar", signature + damaged + std::string(1000, 'x'));
+  EXPECT_TRUE(rar::BlockFinder::VolumeHoldsHazard((dir / "hazard.rar").c_str()));
+  EXPECT_FALSE(rar::BlockFinder::VolumeHoldsHazard((dir / "plain.rar").c_str()));
+  EXPECT_TRUE(rar::BlockFinder::VolumeHoldsHazard(Fixture("rar5-hazard-after-first.rar").c_str()));
+  EXPECT_FALSE(rar::BlockFinder::VolumeHoldsHazard(Fixture("rar5-m3.rar").c_str()));
+}
+
 }  // namespace
 }  // namespace kestrel::test
