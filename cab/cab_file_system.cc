@@ -172,10 +172,10 @@ int Read(mspack_file* file, void* buffer, int bytes) {
 }
 
 int Write(mspack_file* file, void* buffer, int bytes) {
-  std::FILE* stream = Of(file) != nullptr ? Of(file)->stream : nullptr;
-  if (stream == nullptr || Of(file)->reading || bytes < 0) return -1;
-  const size_t count = std::fwrite(buffer, 1, static_cast<size_t>(bytes), stream);
-  static_cast<CabFile*>(file)->position += static_cast<int64_t>(count);
+  CabFile* cab_file = Of(file);
+  if (cab_file == nullptr || cab_file->reading || cab_file->stream == nullptr || bytes < 0) return -1;
+  const size_t count = std::fwrite(buffer, 1, static_cast<size_t>(bytes), cab_file->stream);
+  cab_file->position += static_cast<int64_t>(count);
   return static_cast<int>(count);
 }
 
@@ -230,7 +230,7 @@ int Seek(mspack_file* file, off_t offset, int mode) {
 
 off_t Tell(mspack_file* file) {
   if (Of(file) == nullptr) return -1;
-  const CabFile& cab_file = *static_cast<CabFile*>(file);
+  const CabFile& cab_file = *Of(file);
   return cab_file.position >= 0 ? static_cast<off_t>(cab_file.position - cab_file.start) : -1;
 }
 

@@ -92,8 +92,8 @@ void BlockChain::Close() {
   window_size_ = 0;
   layout_ = Layout::kNone;
   ended_ = true;
-  hazard_offset_ = kNoHazard;
-  first_main_offset_ = kNoHazard;
+  hazard_offset_ = kNoOffset;
+  first_main_offset_ = kNoOffset;
 }
 
 bool BlockChain::PastEnd(uint64_t offset, uint64_t size) const {
@@ -208,7 +208,7 @@ void BlockChain::ScanForHazards(uint64_t from) {
   constexpr size_t kChunk = 64 * 1024;
   constexpr size_t kLead = 4 + 4 * kMaxVintLength;  // CRC, size, type, flags, extra size
   std::vector<unsigned char> chunk(kChunk + kLead);
-  for (uint64_t start = from; start < file_size_ && hazard_offset_ == kNoHazard; start += kChunk) {
+  for (uint64_t start = from; start < file_size_ && hazard_offset_ == kNoOffset; start += kChunk) {
     const auto length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), file_size_ - start));
     if (!ReadAt(start, chunk.data(), length)) return;
     for (size_t i = 0; i < std::min(kChunk, length); ++i) {
@@ -320,14 +320,14 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
     at_end_block_ = true;  // nor can the library read on without the password
     return false;
   }
-  if (type == kBlockEnd50 && first_main_offset_ != kNoHazard) {
+  if (type == kBlockEnd50 && first_main_offset_ != kNoOffset) {
     at_end_block_ = true;
     return false;
   }
   const uint64_t data_offset = header_offset + header_size;
   if (PastEnd(data_offset, data_size)) ended_ = true;
-  if (type == kBlockMain50 && first_main_offset_ == kNoHazard) first_main_offset_ = position_;
-  if (type == kBlockMain50 && extra_size > 0 && hazard_offset_ == kNoHazard &&
+  if (type == kBlockMain50 && first_main_offset_ == kNoOffset) first_main_offset_ = position_;
+  if (type == kBlockMain50 && extra_size > 0 && hazard_offset_ == kNoOffset &&
       MainHeaderCrashesLibrary(data_offset, extra_size)) {
     hazard_offset_ = position_;
   }

@@ -47,12 +47,13 @@ class BlockChain {
   // Exactly size bytes from offset, or false.
   bool ReadAt(uint64_t offset, unsigned char* buffer, size_t size);
 
+  // No such block has been read.
+  static constexpr uint64_t kNoOffset = UINT64_MAX;
   // Where the first block the chain has read that the library would crash
-  // on begins (see rar_library_hazards.h), or kNoHazard.
-  static constexpr uint64_t kNoHazard = UINT64_MAX;
+  // on begins (see rar_library_hazards.h), or kNoOffset.
   uint64_t hazard_offset() const { return hazard_offset_; }
   // Where the first RAR 5.0 main header the chain has read begins, or
-  // kNoHazard.
+  // kNoOffset.
   uint64_t first_main_offset() const { return first_main_offset_; }
   // Looks at every place from offset from on where a RAR 5.0 main header
   // could be read, as the library may after damage or where this reader
@@ -100,8 +101,8 @@ class BlockChain {
   Layout layout_ = Layout::kNone;
   uint64_t position_ = 0;  // where the next block begins
   bool ended_ = true;
-  uint64_t hazard_offset_ = kNoHazard;
-  uint64_t first_main_offset_ = kNoHazard;
+  uint64_t hazard_offset_ = kNoOffset;
+  uint64_t first_main_offset_ = kNoOffset;
   // The last block read ended the chain where the library stops too (an
   // end header, an encryption header).
   bool at_end_block_ = false;

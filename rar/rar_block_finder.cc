@@ -38,15 +38,15 @@ void BlockFinder::ReadAhead() {
 // or behind all it knows; the library reads on to that file block. Once a
 // header could not be paired, any hazard read may be next.
 bool BlockFinder::NextReadMeetsHazard() {
-  if (!opened_) return chain_.hazard_offset() != BlockChain::kNoHazard;
+  if (!opened_) return chain_.hazard_offset() != BlockChain::kNoOffset;
   ReadAhead();
   const uint64_t hazard = chain_.hazard_offset();
-  if (hazard == BlockChain::kNoHazard) return false;
+  if (hazard == BlockChain::kNoOffset) return false;
   return lost_ || ahead_.empty() || hazard < ahead_.front().data_offset;
 }
 
 bool BlockFinder::OpeningMeetsHazard() {
-  return NextReadMeetsHazard() || (chain_.hazard_offset() != BlockChain::kNoHazard &&
+  return NextReadMeetsHazard() || (chain_.hazard_offset() != BlockChain::kNoOffset &&
                                    chain_.hazard_offset() == chain_.first_main_offset());
 }
 
@@ -56,7 +56,7 @@ bool BlockFinder::VolumeHoldsHazard(const char* path) {
   FileBlock block;
   while (finder.opened_ && finder.chain_.NextFile(&block)) {
   }
-  return finder.chain_.hazard_offset() != BlockChain::kNoHazard;
+  return finder.chain_.hazard_offset() != BlockChain::kNoOffset;
 }
 
 bool BlockFinder::NoFileBlockAhead() {

@@ -48,6 +48,9 @@ class BlockFinder {
   }
 
  private:
+  // Reads file blocks until kFileBlocksAhead wait unpaired.
+  void ReadAhead();
+
   std::string volume_;
   bool opened_ = false;
   BlockChain chain_;
@@ -55,8 +58,6 @@ class BlockFinder {
   // A header the library read could not be paired: where it reads is no
   // longer known.
   bool lost_ = false;
-  // Reads file blocks until kFileBlocksAhead wait unpaired.
-  void ReadAhead();
   FileBlock found_;
 };
 

@@ -88,9 +88,9 @@ bool NextVolumeCrashesLibrary(RarHandle& rar) {
 // Runs one library call with the phase set for its callbacks. Every call
 // reads on to the next file header (opening, reading a header, and
 // processing an entry, which reads the header behind it), and may open the
-// next volume to get there; opening reads on to a main header too. Where that would meet a header the library
-// crashes on, the call is not made: it fails as on a damaged archive, and
-// the volume is read no further.
+// next volume to get there; opening reads on to a main header too. Where
+// that would meet a header the library crashes on, the call is not made:
+// it fails as on a damaged archive, and the volume is read no further.
 template <typename Call>
 int InPhase(RarHandle& rar, LibraryPhase phase, Call call) {
   const bool opening = rar.archive == nullptr;
