@@ -40,7 +40,8 @@ ArjException Fail(int defaultCode) {
 void BeginOperation(ArjHandle& handle) {
   ArjEngineState& engine = Engine();
   engine.callError = ARJ_ERR_NONE;
-  engine.buffers = {handle.headerBuffer, handle.commentBuffer, handle.targetName, handle.continuedName};
+  engine.buffers = {handle.headerBuffer, handle.commentBuffer, handle.targetName, handle.continuedName,
+                    &handle.timeZone};
   engine.archive = handle.archive.get();
 }
 

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "arj/arj_bit_reader.h"
 #include "arj/arj_format.h"
 #include "platform/file_stream.h"
+#include "platform/time_zone.h"
 
 namespace kestrel::arj {
 
@@ -48,6 +50,9 @@ struct ArjHandleBuffers {
   char* commentBuffer = nullptr;    // kCommentCapacity bytes
   char* targetName = nullptr;       // kPathCapacity bytes
   char* continuedName = nullptr;    // kPathCapacity bytes
+  // The zone UNIX times are converted in: read at the handle's first one,
+  // then kept, since each reading examines the zone file.
+  std::optional<platform::TimeZone>* timeZone = nullptr;
 };
 
 struct ArjEngineState {

@@ -93,10 +93,15 @@ bool Decode(ArjEngineState& engine) {
   const DecodeResult result = window4 != nullptr ? DecodeMethod4(reader, h.originalSize, window4, sink)
                                                  : DecodeMethod1to3(reader, h.originalSize, sink);
   // The reader reads ahead; the archive goes back to what the format's
-  // reader would have taken.
+  // reader would have taken. Mostly that is where it stands, and a seek
+  // there would still cost a system call; at the file's end the seek is
+  // made all the same, for it clears the end-of-file mark.
   const uint32_t taken = reader.BytesTaken();
   engine.compressedLeft -= taken;
-  platform::SeekFile(engine.archive, dataStart + taken, SEEK_SET);
+  const int64_t resume = dataStart + taken;
+  if (std::feof(engine.archive) || platform::TellFile(engine.archive) != resume) {
+    platform::SeekFile(engine.archive, resume, SEEK_SET);
+  }
   if (result == DecodeResult::kNoMemory) {
     RaiseArjError(kMsgOutOfMemory);
     return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "api/handle_tag.h"
 #include "arj/arj_engine_state.h"
@@ -29,6 +30,7 @@ struct ArjHandle : TaggedHandle<Family::kArj> {
   char commentBuffer[kCommentCapacity] = {};
   char targetName[kPathCapacity] = {};
   char continuedName[kPathCapacity] = {};
+  std::optional<platform::TimeZone> timeZone;
 };
 
 // What an adapter step raises. The steps hand it back as their result

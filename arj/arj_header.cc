@@ -72,12 +72,19 @@ uint32_t Long(const uint8_t* buffer, size_t offset) {
   return Word(buffer, offset) | (static_cast<uint32_t>(Word(buffer, offset + 2)) << 16);
 }
 
-// Times in the host's form: a Unix host's are converted with the zone,
-// read once per header (each reading examines the zone file).
+platform::TimeZone KeptTimeZone() {
+  std::optional<platform::TimeZone>* kept = Engine().buffers.timeZone;
+  if (kept == nullptr) return platform::CurrentTimeZone();
+  if (!kept->has_value()) *kept = platform::CurrentTimeZone();
+  return **kept;
+}
+
+// Times in the host's form: a Unix host's are converted with the zone the
+// handle keeps (read here at its first Unix time when it has none).
 class HostTimes {
  public:
   explicit HostTimes(uint8_t host) : unix_times_(HasUnixTimes(host)) {
-    if (unix_times_) zone_ = platform::CurrentTimeZone();
+    if (unix_times_) zone_ = KeptTimeZone();
   }
   uint32_t Of(uint32_t stored) const {
     return unix_times_ ? UnixTimeToDos(stored, zone_.seconds_west, zone_.daylight_saving) : stored;
