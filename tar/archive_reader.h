@@ -115,6 +115,9 @@ class CArchiveReader {
   void ReadBsdName(CEntryStatus& entry, int64_t length);
   bool ReadSingleMember(CEntryStatus& entry);
   void Publish(const CEntryStatus& entry, CEntryStatus& out);
+  // The kept copy buffer, grown to at least size bytes; null when memory
+  // runs out.
+  char* CopyBufferFor(size_t size);
   void ReadLongNameTable(const CEntryStatus& table);
   std::string LookUpLongName(const std::string& reference) const;
 
@@ -134,6 +137,11 @@ class CArchiveReader {
   std::vector<char> read_ahead_;
   size_t read_ahead_used_ = 0;
   uint32_t size_limit_;
+  // Extraction copies through this buffer, as large as the largest entry
+  // so far up to the file buffers' size and kept from entry to entry:
+  // reads and writes as large as a stdio buffer pass it by.
+  std::unique_ptr<char[]> copy_buffer_;
+  size_t copy_buffer_size_ = 0;
   // What the global extended headers read so far say, and what the last
   // extended header says of the entry behind it.
   PaxValues global_pax_;

@@ -13,19 +13,23 @@
 namespace kestrel::tar {
 namespace {
 
-constexpr int kCopyChunk = 4096;
+constexpr int kZeroChunk = 4096;
+
+struct CopyBuffer {
+  char* bytes;
+  int size;
+};
 
 bool WriteAll(std::FILE* file, const char* bytes, int count) {
   return count <= 0 || std::fwrite(bytes, 1, static_cast<size_t>(count), file) == static_cast<size_t>(count);
 }
 
 // Exactly size bytes; false when the data ends early or fails.
-bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size) {
-  char buffer[kCopyChunk];
+bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size, CopyBuffer buffer) {
   for (int64_t copied = 0; copied < size;) {
-    const int chunk = static_cast<int>(std::min<int64_t>(size - copied, kCopyChunk));
-    const int got = data.Read(buffer, chunk);
-    if (!WriteAll(file, buffer, got)) return false;
+    const int chunk = static_cast<int>(std::min<int64_t>(size - copied, buffer.size));
+    const int got = data.Read(buffer.bytes, chunk);
+    if (!WriteAll(file, buffer.bytes, got)) return false;
     if (got != chunk) return false;
     copied += got;
   }
@@ -33,18 +37,19 @@ bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size) {
 }
 
 bool WriteZeros(std::FILE* file, int64_t count) {
-  static const char kZeros[kCopyChunk] = {};
-  for (; count > 0; count -= kCopyChunk) {
-    if (!WriteAll(file, kZeros, static_cast<int>(std::min<int64_t>(count, kCopyChunk)))) return false;
+  static const char kZeros[kZeroChunk] = {};
+  for (; count > 0; count -= kZeroChunk) {
+    if (!WriteAll(file, kZeros, static_cast<int>(std::min<int64_t>(count, kZeroChunk)))) return false;
   }
   return true;
 }
 
 // The regions from the stored data, holes as zeros, up to the real size.
-bool CopySparse(CEntryDataReader& data, std::FILE* file, const SparseMap& map, int64_t real_size) {
+bool CopySparse(CEntryDataReader& data, std::FILE* file, const SparseMap& map, int64_t real_size,
+                CopyBuffer buffer) {
   int64_t written = 0;
   for (const SparseChunk& chunk : map.chunks) {
-    if (!WriteZeros(file, chunk.offset - written) || !CopyRecorded(data, file, chunk.length)) return false;
+    if (!WriteZeros(file, chunk.offset - written) || !CopyRecorded(data, file, chunk.length, buffer)) return false;
     written = chunk.offset + chunk.length;
   }
   return WriteZeros(file, real_size - written);
@@ -55,20 +60,19 @@ bool CopySparse(CEntryDataReader& data, std::FILE* file, const SparseMap& map, i
 // last gzip member modulo 4 GiB. Streams come back short only at their end
 // or at damage, and the compress stream decodes on behind damage: a short
 // read must therefore be followed by the end.
-ExtractOutcome CopyUpToLimit(CEntryDataReader& data, std::FILE* file, uint32_t limit) {
-  char buffer[kCopyChunk];
+ExtractOutcome CopyUpToLimit(CEntryDataReader& data, std::FILE* file, uint32_t limit, CopyBuffer buffer) {
   bool came_short = false;
   uint64_t copied = 0;
   for (;;) {
     // One byte beyond the limit tells an entry of exactly the limit from a
     // longer one.
     const uint64_t room = uint64_t{limit} + 1 - copied;
-    const int want = static_cast<int>(std::min<uint64_t>(room, kCopyChunk));
-    const int got = data.Read(buffer, want);
+    const int want = static_cast<int>(std::min<uint64_t>(room, buffer.size));
+    const int got = data.Read(buffer.bytes, want);
     if (got == 0) return ExtractOutcome::kExtracted;
     if (got < 0 || came_short) return ExtractOutcome::kFailed;
     if (static_cast<uint64_t>(got) == room) return ExtractOutcome::kOverLimit;
-    if (!WriteAll(file, buffer, got)) return ExtractOutcome::kFailed;
+    if (!WriteAll(file, buffer.bytes, got)) return ExtractOutcome::kFailed;
     copied += static_cast<uint64_t>(got);
     came_short = got < want;
   }
@@ -105,23 +109,31 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   // The temporary directory may be shared: whatever already holds the name
   // (a file, a directory, a planted link) is left alone. Its directories
   // are made only when the file cannot be created without them.
+  // A sparse file's holes are written in small pieces, which its buffer
+  // gathers; other entries are written straight from the copy buffer.
+  const bool buffered = current_.sparse != nullptr && !data.unbounded();
   BufferedFile file;
   const uint64_t expected_size = data.unbounded() || size < 0 ? kFileBufferSize : static_cast<uint64_t>(size);
-  if (!file.CreateNew(output.c_str(), expected_size)) {
+  if (!file.CreateNew(output.c_str(), buffered ? expected_size : 0)) {
     const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
     MakeDirs(separator == nullptr ? std::string()
                                   : output.substr(0, static_cast<size_t>(separator - output.data())));
-    if (!file.CreateNew(output.c_str(), expected_size)) {
+    if (!file.CreateNew(output.c_str(), buffered ? expected_size : 0)) {
       data.Finish();
       return ExtractOutcome::kFailed;
     }
   }
+  char fallback[kZeroChunk];
+  CopyBuffer buffer{fallback, kZeroChunk};
+  if (char* kept = CopyBufferFor(FileBufferSizeFor(expected_size))) {
+    buffer = CopyBuffer{kept, static_cast<int>(copy_buffer_size_)};
+  }
   ExtractOutcome outcome = ExtractOutcome::kExtracted;
   if (data.unbounded()) {
-    outcome = CopyUpToLimit(data, file.get(), size_limit_);
+    outcome = CopyUpToLimit(data, file.get(), size_limit_, buffer);
   } else if (current_.sparse) {
-    if (!CopySparse(data, file.get(), *current_.sparse, size)) outcome = ExtractOutcome::kFailed;
-  } else if (size > 0 && !CopyRecorded(data, file.get(), size)) {
+    if (!CopySparse(data, file.get(), *current_.sparse, size, buffer)) outcome = ExtractOutcome::kFailed;
+  } else if (size > 0 && !CopyRecorded(data, file.get(), size, buffer)) {
     outcome = ExtractOutcome::kFailed;
   }
   const bool closed = file.Close();
@@ -131,6 +143,14 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
     return outcome;
   }
   return closed ? outcome : ExtractOutcome::kFailed;
+}
+
+char* CArchiveReader::CopyBufferFor(size_t size) {
+  if (copy_buffer_size_ < size) {
+    copy_buffer_.reset(new (std::nothrow) char[size]);
+    copy_buffer_size_ = copy_buffer_ ? size : 0;
+  }
+  return copy_buffer_.get();
 }
 
 }  // namespace kestrel::tar

@@ -197,6 +197,15 @@ def tar_fixtures(out, src):
                     "limit/small.bin": b"x"})
     make_tar(out, "limit.tar", src, "gnu", ["limit/exact.bin", "limit/over.bin", "limit/small.bin"])
 
+    # Entries larger than one copy buffer (256 KiB), between small ones;
+    # and the same cut inside the large entry's second buffer load.
+    make_tree(src, {"large/first.txt": b"first\n", "large/noise.bin": noise(300000, 10),
+                    "large/last.txt": b"last\n"})
+    make_tar(out, "large-entry.tar", src, "gnu", ["large/first.txt", "large/noise.bin", "large/last.txt"])
+    large_tar = open(os.path.join(out, "large-entry.tar"), "rb").read()
+    write(os.path.join(out, "large-entry.tar.gz"), gzip.compress(large_tar, mtime=0))
+    write(os.path.join(out, "large-entry-cut.tar"), large_tar[:512 * 4 + 280000])
+
     # A path that ustar splits into the prefix field and the name field.
     make_tree(src, {PREFIX_FILE: b"prefixed\n"})
     make_tar(out, "ustar-prefix.tar", src, "ustar", [PREFIX_FILE])
@@ -633,6 +642,9 @@ def lone_fixtures(out, src, tar_data):
     shutil.copy(os.path.join(src, "lone", "data.bin.gz"), os.path.join(out, "renamed.gz"))
     write(os.path.join(out, "notes.txt.gz"), gzip.compress(text, mtime=0))  # no stored name
     write(os.path.join(out, "REPORT.TXT.GZ"), gzip.compress(b"upper\n", mtime=0))
+    # A lone member larger than one copy buffer.
+    write(os.path.join(out, "large-noise.gz"), gzip.compress(noise(300000, 11), mtime=0))
+    write(os.path.join(out, "large-noise.bz2"), bz2.compress(noise(300000, 11)))
 
     # The header-CRC flag: a hand-made header, then the deflate data.
     body = zlib.compressobj(9, zlib.DEFLATED, -15)

@@ -256,6 +256,12 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"small-trailer.gz", Oks(1), {"small-trailer"}, kMember},
         // A gzip stream that stops early is damaged, wherever the cut.
         WalkCase{"cut-in-data.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-data"}},
+        // Larger than one copy buffer: whole at the limit; without a stated
+        // size, refused one byte below it once the copy passes the limit.
+        WalkCase{"large-noise.gz", Oks(1), {"large-noise"}, kMember, nullptr, 300000},
+        WalkCase{"large-noise.bz2", Oks(1), {"large-noise"}, kMember, nullptr, 300000},
+        WalkCase{"large-noise.bz2", {RESULT_TOO_LARGE, RESULT_END_OF_ARCHIVE}, {"large-noise"}, kNone, nullptr,
+                 299999},
         WalkCase{"cut-in-trailer.gz", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"cut-in-trailer"}}));
 
 const std::string kHugeName = [] {
@@ -303,6 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"damaged.tar.bz2", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt", kUnwritten}},
         WalkCase{"truncated-header.tar", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"one.txt"}},
         WalkCase{"short-entry.tar", {RESULT_FAILURE, RESULT_END_OF_ARCHIVE}, {"short.bin"}},
+        // An entry larger than one copy buffer, whole between small ones,
+        // and cut inside its second buffer load.
+        WalkCase{"large-entry.tar", Oks(3), {"large/first.txt", "large/noise.bin", "large/last.txt"}, kEntries},
+        WalkCase{"large-entry.tar.gz", Oks(3), {"large/first.txt", "large/noise.bin", "large/last.txt"}, kEntries,
+                 "large-entry.tar"},
+        WalkCase{"large-entry-cut.tar", {RESULT_OK, RESULT_FAILURE, RESULT_END_OF_ARCHIVE},
+                 {"large/first.txt", "large/noise.bin"}},
         WalkCase{"truncated.tar.gz", {RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_OK, RESULT_FAILURE,
                                       RESULT_END_OF_ARCHIVE}, {}},
         // bzip2 decodes whole blocks: a cut single-block file yields
