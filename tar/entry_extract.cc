@@ -13,7 +13,9 @@
 namespace kestrel::tar {
 namespace {
 
-constexpr int kZeroChunk = 4096;
+// Zeros are written in pieces of this size, and entries copied in them
+// when no larger buffer can be had.
+constexpr int kSmallChunk = 4096;
 
 struct CopyBuffer {
   char* bytes;
@@ -37,9 +39,9 @@ bool CopyRecorded(CEntryDataReader& data, std::FILE* file, int64_t size, CopyBuf
 }
 
 bool WriteZeros(std::FILE* file, int64_t count) {
-  static const char kZeros[kZeroChunk] = {};
-  for (; count > 0; count -= kZeroChunk) {
-    if (!WriteAll(file, kZeros, static_cast<int>(std::min<int64_t>(count, kZeroChunk)))) return false;
+  static const char kZeros[kSmallChunk] = {};
+  for (; count > 0; count -= kSmallChunk) {
+    if (!WriteAll(file, kZeros, static_cast<int>(std::min<int64_t>(count, kSmallChunk)))) return false;
   }
   return true;
 }
@@ -106,32 +108,35 @@ ExtractOutcome CArchiveReader::Extract(const char* path) {
   const int64_t size = current_.size;
   CEntryDataReader data;
   data.Attach(*this);
+  // A sparse file's holes are written in small pieces, which a buffer
+  // gathers; other entries are written straight from the copy buffer.
+  const bool sparse = current_.sparse != nullptr;
+  const uint64_t expected_size = data.unbounded() || size < 0 ? kFileBufferSize : static_cast<uint64_t>(size);
+  BufferedFile file;
+  const auto create = [&] {
+    return sparse ? file.CreateNew(output.c_str(), expected_size) : file.CreateNewUnbuffered(output.c_str());
+  };
   // The temporary directory may be shared: whatever already holds the name
   // (a file, a directory, a planted link) is left alone. Its directories
   // are made only when the file cannot be created without them.
-  // A sparse file's holes are written in small pieces, which its buffer
-  // gathers; other entries are written straight from the copy buffer.
-  const bool buffered = current_.sparse != nullptr && !data.unbounded();
-  BufferedFile file;
-  const uint64_t expected_size = data.unbounded() || size < 0 ? kFileBufferSize : static_cast<uint64_t>(size);
-  if (!file.CreateNew(output.c_str(), buffered ? expected_size : 0)) {
+  if (!create()) {
     const char* separator = platform::LastDirectorySeparator(output.data(), output.size());
     MakeDirs(separator == nullptr ? std::string()
                                   : output.substr(0, static_cast<size_t>(separator - output.data())));
-    if (!file.CreateNew(output.c_str(), buffered ? expected_size : 0)) {
+    if (!create()) {
       data.Finish();
       return ExtractOutcome::kFailed;
     }
   }
-  char fallback[kZeroChunk];
-  CopyBuffer buffer{fallback, kZeroChunk};
+  char fallback[kSmallChunk];
+  CopyBuffer buffer{fallback, kSmallChunk};
   if (char* kept = CopyBufferFor(FileBufferSizeFor(expected_size))) {
     buffer = CopyBuffer{kept, static_cast<int>(copy_buffer_size_)};
   }
   ExtractOutcome outcome = ExtractOutcome::kExtracted;
   if (data.unbounded()) {
     outcome = CopyUpToLimit(data, file.get(), size_limit_, buffer);
-  } else if (current_.sparse) {
+  } else if (sparse) {
     if (!CopySparse(data, file.get(), *current_.sparse, size, buffer)) outcome = ExtractOutcome::kFailed;
   } else if (size > 0 && !CopyRecorded(data, file.get(), size, buffer)) {
     outcome = ExtractOutcome::kFailed;

@@ -37,18 +37,18 @@ class BufferedFile {
   }
   // The size the file had when it was opened for reading.
   uint64_t size() const { return size_; }
-  // A new file for writing, of about expected_size bytes, or unbuffered
-  // for a writer whose pieces are large already (expected_size 0); false
-  // when anything already holds the name.
+  // A new file for writing, of about expected_size bytes; false when
+  // anything already holds the name.
   bool CreateNew(const char* path, uint64_t expected_size = kFileBufferSize) {
     Close();
-    std::FILE* file = platform::CreateNewFile(path);
-    if (expected_size == 0) {
-      file_ = file;
-      if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
-      return file_ != nullptr;
-    }
-    return Adopt(file, FileBufferSizeFor(expected_size));
+    return Adopt(platform::CreateNewFile(path), FileBufferSizeFor(expected_size));
+  }
+  // The same without a buffer, for a writer whose pieces are large already.
+  bool CreateNewUnbuffered(const char* path) {
+    Close();
+    file_ = platform::CreateNewFile(path);
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+    return file_ != nullptr;
   }
   // False when buffered data could not be written.
   bool Close() {
