@@ -14,20 +14,21 @@ constexpr uint64_t kMetadataHasName = 0x0001;
 
 // Records: size (of type and data), type, data. A record that runs past
 // the area ends the look: what cannot be parsed here is the library's to
-// refuse.
+// refuse. The library reads a record's fields from its start on, and reads
+// on past a record that its size ends sooner into the bytes behind it, up
+// to the area's end; a field missing there, or cut short by it, reads as 0.
 bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size) {
   VintReader area(extra, size);
   uint64_t record_size = 0;
   while (area.Read(&record_size)) {
     const size_t record_at = area.at();
     if (record_size == 0 || record_size > size - record_at) return false;
-    VintReader record(extra + record_at, static_cast<size_t>(record_size));
+    VintReader fields(extra + record_at, size - record_at);
     uint64_t type = 0;
     uint64_t flags = 0;
     uint64_t name_length = 0;
-    // A length the record ends before is no length to the library either.
-    if (record.Read(&type) && type == kRecordMetadata && record.Read(&flags) && (flags & kMetadataHasName) &&
-        (!record.Read(&name_length) || name_length == 0)) {
+    if (fields.Read(&type) && type == kRecordMetadata && fields.Read(&flags) && (flags & kMetadataHasName) &&
+        (!fields.Read(&name_length) || name_length == 0)) {
       return true;
     }
     if (!area.Skip(static_cast<size_t>(record_size))) return false;

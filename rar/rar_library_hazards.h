@@ -9,10 +9,10 @@ namespace kestrel::rar {
 
 // Whether the extra area of a RAR 5.0 main archive header (size bytes) is
 // one the library cannot read without crashing: a metadata record that
-// says it holds the archive's name and gives it no characters, or ends
-// before the name's length. The
-// library, as shipped, reads through a null pointer there (found by
-// fuzzing; its own command-line tool crashes the same way).
+// says it holds the archive's name and gives it no characters, or no
+// length before the area ends. The library, as shipped, reads through a
+// null pointer there (found by fuzzing; its own command-line tool crashes
+// the same way).
 bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size);
 
 }  // namespace kestrel::rar
