@@ -181,14 +181,23 @@ bool BlockChain::MayHoldArchive(const char* path) {
 }
 
 // The extra area ends the header.
-bool BlockChain::MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_size) {
+bool BlockChain::MainHeaderCrashesLibrary(uint64_t block_start, uint64_t header_end, uint64_t extra_size,
+                                          QuickOpen quick_open) {
   if (extra_size > kMaxHeaderSize50 || header_end < extra_size) return false;
   std::vector<unsigned char> extra(static_cast<size_t>(extra_size));
-  return ReadAt(header_end - extra_size, extra.data(), extra.size()) &&
-         MainExtraAreaCrashesLibrary(extra.data(), extra.size());
+  if (!ReadAt(header_end - extra_size, extra.data(), extra.size())) return false;
+  if (MainExtraAreaCrashesLibrary(extra.data(), extra.size())) return true;
+  if (quick_open == QuickOpen::kIgnore) return false;
+  for (const uint64_t offset : QuickOpenOffsets(extra.data(), extra.size())) {
+    if (offset < file_size_ && block_start < file_size_ - offset && QuickOpenBlockCrashesLibrary(block_start + offset)) {
+      return true;
+    }
+  }
+  return false;
 }
 
-bool BlockChain::MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset) {
+bool BlockChain::MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset,
+                                            QuickOpen quick_open) {
   if (available < 7) return false;
   VintReader fields(bytes + 4, available - 4);
   uint64_t header_size = 0;
@@ -201,23 +210,51 @@ bool BlockChain::MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t a
       !fields.Read(&extra_size) || extra_size == 0 || extra_size > header_size || PastEnd(header_end, 0)) {
     return false;
   }
-  return MainHeaderCrashesLibrary(header_end, extra_size);
+  return MainHeaderCrashesLibrary(offset, header_end, extra_size, quick_open);
 }
 
-void BlockChain::ScanForHazards(uint64_t from) {
+// The library reads one block there, and may read headers it caches in
+// that block's data: the whole block is searched, itself following no
+// further quick-open offset (nor does the library).
+bool BlockChain::QuickOpenBlockCrashesLibrary(uint64_t offset) {
+  unsigned char start[4 + 3 * kMaxVintLength];
+  const auto length = static_cast<size_t>(std::min<uint64_t>(sizeof start, file_size_ - offset));
+  if (!ReadAt(offset, start, length)) return false;
+  uint64_t end = offset + 1;
+  VintReader fields(start + 4, length > 4 ? length - 4 : 0);
+  uint64_t header_size = 0;
+  if (length > 4 && fields.Read(&header_size) && header_size <= kMaxHeaderSize50) {
+    const uint64_t header_end = offset + 4 + fields.at() + header_size;
+    uint64_t type = 0;
+    uint64_t flags = 0;
+    uint64_t extra_size = 0;
+    uint64_t data_size = 0;
+    end = header_end;
+    if (fields.Read(&type) && fields.Read(&flags) && (!(flags & kFlagExtraArea50) || fields.Read(&extra_size)) &&
+        (flags & kFlagDataArea50) && fields.Read(&data_size) && data_size <= file_size_) {
+      end = header_end + data_size;
+    }
+  }
+  return FirstCrashIn(offset, std::min(end, file_size_), QuickOpen::kIgnore) != kNoOffset;
+}
+
+uint64_t BlockChain::FirstCrashIn(uint64_t from, uint64_t to, QuickOpen quick_open) {
   constexpr size_t kChunk = 64 * 1024;
   constexpr size_t kLead = 4 + 4 * kMaxVintLength;  // CRC, size, type, flags, extra size
   std::vector<unsigned char> chunk(kChunk + kLead);
-  for (uint64_t start = from; start < file_size_ && hazard_offset_ == kNoOffset; start += kChunk) {
+  for (uint64_t start = from; start < to; start += kChunk) {
     const auto length = static_cast<size_t>(std::min<uint64_t>(chunk.size(), file_size_ - start));
-    if (!ReadAt(start, chunk.data(), length)) return;
-    for (size_t i = 0; i < std::min(kChunk, length); ++i) {
-      if (MainHeaderAtCrashesLibrary(chunk.data() + i, length - i, start + i)) {
-        hazard_offset_ = start + i;
-        return;
-      }
+    if (!ReadAt(start, chunk.data(), length)) return kNoOffset;
+    const auto here = static_cast<size_t>(std::min<uint64_t>({kChunk, length, to - start}));
+    for (size_t i = 0; i < here; ++i) {
+      if (MainHeaderAtCrashesLibrary(chunk.data() + i, length - i, start + i, quick_open)) return start + i;
     }
   }
+  return kNoOffset;
+}
+
+void BlockChain::ScanForHazards(uint64_t from) {
+  if (hazard_offset_ == kNoOffset) hazard_offset_ = FirstCrashIn(from, file_size_, QuickOpen::kFollow);
 }
 
 bool BlockChain::NextFile(FileBlock* block) {
@@ -328,7 +365,7 @@ bool BlockChain::ReadBlock50(FileBlock* block, bool* is_file) {
   if (PastEnd(data_offset, data_size)) ended_ = true;
   if (type == kBlockMain50 && first_main_offset_ == kNoOffset) first_main_offset_ = position_;
   if (type == kBlockMain50 && extra_size > 0 && hazard_offset_ == kNoOffset &&
-      MainHeaderCrashesLibrary(data_offset, extra_size)) {
+      MainHeaderCrashesLibrary(position_, data_offset, extra_size, QuickOpen::kFollow)) {
     hazard_offset_ = position_;
   }
 

@@ -81,12 +81,23 @@ class BlockChain {
   bool PastEnd(uint64_t offset, uint64_t size) const;
   // The CRC-32 of size bytes from offset, read in pieces.
   bool Crc32Of(uint64_t offset, uint64_t size, uint32_t* crc);
-  // Whether the extra area of the main header ending at header_end is one
-  // the library would crash on.
-  bool MainHeaderCrashesLibrary(uint64_t header_end, uint64_t extra_size);
+  // Whether the library, reading the main header that begins at
+  // block_start and ends with its extra area at header_end, would crash:
+  // on the area itself, or (kFollow) on the block a quick-open offset
+  // there makes it read.
+  enum class QuickOpen { kFollow, kIgnore };
+  bool MainHeaderCrashesLibrary(uint64_t block_start, uint64_t header_end, uint64_t extra_size,
+                                QuickOpen quick_open);
   // The same for a block read at offset, whose first available bytes are
   // at hand.
-  bool MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset);
+  bool MainHeaderAtCrashesLibrary(const unsigned char* bytes, size_t available, uint64_t offset,
+                                  QuickOpen quick_open);
+  // Whether the block at offset that a quick-open offset points to holds,
+  // anywhere in its header or data, a main header the library crashes on.
+  bool QuickOpenBlockCrashesLibrary(uint64_t offset);
+  // The first offset in [from, to) where a main header the library would
+  // crash on could be read, or kNoOffset.
+  uint64_t FirstCrashIn(uint64_t from, uint64_t to, QuickOpen quick_open);
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;

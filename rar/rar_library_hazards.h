@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace kestrel::rar {
 
@@ -14,5 +16,12 @@ namespace kestrel::rar {
 // null pointer there (found by fuzzing; its own command-line tool crashes
 // the same way).
 bool MainExtraAreaCrashesLibrary(const unsigned char* extra, size_t size);
+
+// The quick-open offsets that the locator records of a main header's extra
+// area give, read as the library reads them. Processing the main header,
+// the library reads the block that far behind the header's start, wherever
+// that is (in an entry's data, too), and would crash on a main header there
+// just the same.
+std::vector<uint64_t> QuickOpenOffsets(const unsigned char* extra, size_t size);
 
 }  // namespace kestrel::rar

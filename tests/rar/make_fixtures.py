@@ -296,6 +296,28 @@ def plant_library_hazard(path, after_file=None):
     open(path, "wb").write(data)
 
 
+def quick_open_to_hazard(path):
+    """Gives the main header of a RAR 5.0 archive a locator record whose
+    quick-open offset points at a main header the library crashes on, which
+    an entry stores as its data: the library reads the block there while it
+    reads the main header."""
+    data = open(path, "rb").read()
+    hazard = main_header_50(vint(0), EMPTY_NAME_METADATA)
+    size, body = read_vint(data, 12)
+    end = body + size
+    _, field = read_vint(data, body)
+    flags, field = read_vint(data, field)
+    extra_size, field = read_vint(data, field) if flags & 0x0001 else (0, field)
+    archive_fields = data[field:end - extra_size]
+    offset = 0
+    for _ in range(3):  # the offset's own length moves the entry's data
+        locator = vint(1) + vint(0x0001) + vint(offset)
+        main = main_header_50(archive_fields, vint(len(locator)) + locator)
+        rebuilt = data[:8] + main + data[end:]
+        offset = rebuilt.index(hazard) - 8
+    open(path, "wb").write(rebuilt)
+
+
 def unknown_first_block(path):
     """Turns the main header of a RAR 5.0 archive into a block of a type no
     reader knows, to be skipped."""
@@ -341,6 +363,11 @@ def library_hazards(out):
              "-v20k")
     plant_library_hazard(os.path.join(out, "rar5-hazard-behind-end.part2.rar"))
     end_header_in_front(os.path.join(out, "rar5-hazard-behind-end.part2.rar"))
+    # Reading the main header, the library also reads the block its
+    # quick-open offset points at: here, inside an entry's data.
+    rar_tool(out, "rar5-hazard-quick-open.rar",
+             {"payload.bin": main_header_50(vint(0), EMPTY_NAME_METADATA), "two.txt": b"two\n"}, "-m0", "-ds")
+    quick_open_to_hazard(os.path.join(out, "rar5-hazard-quick-open.rar"))
 
 
 def rar5_archives(out):

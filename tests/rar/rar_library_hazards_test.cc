@@ -1,7 +1,10 @@
-// The main-header extra areas the library crashes on, as tried on it.
+// The main-header extra areas the library crashes on, as tried on it, and
+// the quick-open offsets that make it read elsewhere.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rar/rar_library_hazards.h"
 
@@ -33,6 +36,25 @@ TEST(RarLibraryHazards, MetadataRecordsWithoutANameLength) {
        }) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.area.data());
     EXPECT_EQ(rar::MainExtraAreaCrashesLibrary(bytes, c.area.size()), c.crashes) << testing::PrintToString(c.area);
+  }
+}
+
+TEST(RarLibraryHazards, QuickOpenOffsetsOfLocatorRecords) {
+  struct Case {
+    std::string area;  // records: size, type, data
+    std::vector<uint64_t> offsets;
+  };
+  for (const Case& c : {
+           Case{std::string("\x03\x01\x01\x2a", 4), {42}},
+           Case{std::string("\x04\x01\x01\xac\x02", 5), {300}},            // over two bytes
+           Case{std::string("\x03\x01\x02\x2a", 4), {}},                    // a recovery offset only
+           Case{std::string("\x02\x01\x01", 3), {}},                         // no offset before the end
+           Case{std::string("\x02\x01\x01\x05\x02\x00", 6), {5}},         // read on behind the record
+           Case{std::string("\x03\x02\x00\x00\x03\x01\x01\x07", 8), {7}},  // behind a metadata record
+           Case{std::string("\x03\x01\x01\x07\x03\x01\x01\x09", 8), {7, 9}},
+       }) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.area.data());
+    EXPECT_EQ(rar::QuickOpenOffsets(bytes, c.area.size()), c.offsets) << testing::PrintToString(c.area);
   }
 }
 

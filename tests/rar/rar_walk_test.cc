@@ -176,6 +176,7 @@ TEST(RarOpen, RefusesWhatCannotBeWalked) {
   for (const std::string& path :
        {Fixture("headers-encrypted.rar"), Fixture("rar5-headers-encrypted.rar"), Fixture("bad-first-header-crc.rar"),
         Fixture("rar5-hazard-main-header.rar"), Fixture("rar5-hazard-first-main-late.rar"),
+        Fixture("rar5-hazard-quick-open.rar"),
         temp / "text.rar",
         temp / "missing.rar", temp.path()}) {
     EXPECT_EQ(RAR_OpenArchive(path.c_str(), temp.path().c_str(), kNoLimit), nullptr) << path;
