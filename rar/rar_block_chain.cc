@@ -64,6 +64,11 @@ constexpr uint64_t kFileFlagCrc50 = 0x0004;
 // before the name.
 constexpr size_t kParsedHeadBytes = 512;
 
+// What the search for headers the library crashes on may examine of a
+// volume beyond twice its size: a hostile file could otherwise hold many
+// headers whose extra areas, or quick-open blocks, overlap at length.
+constexpr uint64_t kExamineAllowance = 64u << 20;
+
 }  // namespace
 
 bool BlockChain::OpenFile(const char* path) {
@@ -75,6 +80,7 @@ bool BlockChain::OpenFile(const char* path) {
   if (size < 0) return false;
   file_size_ = static_cast<uint64_t>(size);
   file_position_ = 0;
+  examine_budget_ = 2 * file_size_ + kExamineAllowance;
   window_capacity_ = static_cast<size_t>(std::clamp<uint64_t>(file_size_, 1, kWindowSize));
   window_.reset(new (std::nothrow) unsigned char[window_capacity_]);
   window_size_ = 0;
@@ -184,6 +190,7 @@ bool BlockChain::MayHoldArchive(const char* path) {
 bool BlockChain::MainHeaderCrashesLibrary(uint64_t block_start, uint64_t header_end, uint64_t extra_size,
                                           QuickOpen quick_open) {
   if (extra_size > kMaxHeaderSize50 || header_end < extra_size) return false;
+  if (!Examine(extra_size)) return true;
   std::vector<unsigned char> extra(static_cast<size_t>(extra_size));
   if (!ReadAt(header_end - extra_size, extra.data(), extra.size())) return false;
   if (MainExtraAreaCrashesLibrary(extra.data(), extra.size())) return true;
@@ -247,10 +254,21 @@ uint64_t BlockChain::FirstCrashIn(uint64_t from, uint64_t to, QuickOpen quick_op
     if (!ReadAt(start, chunk.data(), length)) return kNoOffset;
     const auto here = static_cast<size_t>(std::min<uint64_t>({kChunk, length, to - start}));
     for (size_t i = 0; i < here; ++i) {
-      if (MainHeaderAtCrashesLibrary(chunk.data() + i, length - i, start + i, quick_open)) return start + i;
+      if (!Examine(1) || MainHeaderAtCrashesLibrary(chunk.data() + i, length - i, start + i, quick_open)) {
+        return start + i;
+      }
     }
   }
   return kNoOffset;
+}
+
+bool BlockChain::Examine(uint64_t bytes) {
+  if (examine_budget_ < bytes) {
+    examine_budget_ = 0;
+    return false;
+  }
+  examine_budget_ -= bytes;
+  return true;
 }
 
 void BlockChain::ScanForHazards(uint64_t from) {

@@ -98,6 +98,11 @@ class BlockChain {
   // The first offset in [from, to) where a main header the library would
   // crash on could be read, or kNoOffset.
   uint64_t FirstCrashIn(uint64_t from, uint64_t to, QuickOpen quick_open);
+  // Takes bytes from what the search may still examine of this volume;
+  // false once that is spent. Whatever is left unexamined then counts as
+  // a header the library crashes on: the walk stops short of it rather
+  // than spend without bound on a hostile file.
+  bool Examine(uint64_t bytes);
 
   std::FILE* file_ = nullptr;
   uint64_t file_size_ = 0;
@@ -114,6 +119,7 @@ class BlockChain {
   bool ended_ = true;
   uint64_t hazard_offset_ = kNoOffset;
   uint64_t first_main_offset_ = kNoOffset;
+  uint64_t examine_budget_ = 0;
   // The last block read ended the chain where the library stops too (an
   // end header, an encryption header).
   bool at_end_block_ = false;

@@ -57,5 +57,21 @@ TEST(RarBlockFinder, LooksAtTheRestOfAVolumePastDamage) {
   EXPECT_FALSE(rar::BlockFinder::VolumeHoldsHazard(Fixture("rar5-m3.rar").c_str()));
 }
 
+// A hostile file can hold a main header at every few bytes, each with an
+// extra area of a MiB over the ones behind it: reading them all would take
+// time quadratic in the file's size. The search stops once it has examined
+// about twice the volume, and what it has not examined counts as a hazard.
+TEST(RarBlockFinder, SearchesAHostileVolumeInBoundedTime) {
+  ScratchDir dir;
+  const std::string signature("Rar!\x1a\x07\x01\x00", 8);
+  const std::string damaged("\0\0\0\0\xff\xff\xff\x7f", 8);
+  // A main header of 1 MiB whose extra area is nearly all of it.
+  const std::string overlapping("\0\0\0\0\x80\x80\x40\x01\x01\xf0\xff\x3f", 12);
+  std::string volume = signature + damaged;
+  for (int i = 0; i < 80000; ++i) volume += overlapping;
+  WriteFile(dir / "overlapping.rar", volume + std::string(1100000, 'x'));
+  EXPECT_TRUE(rar::BlockFinder::VolumeHoldsHazard((dir / "overlapping.rar").c_str()));
+}
+
 }  // namespace
 }  // namespace kestrel::test
